@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "platform/files.hpp"
+#include "platform/regex.hpp"
+#include "platform/text.hpp"
+#include "platform/unicode.hpp"
+
+namespace quorvane {
+namespace {
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "quorvane-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(UnicodeTest, ValidationAndLossyConversion) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+    std::string lossy;
+  };
+  const std::vector<Case> cases = {
+      {"plain", true, "plain"},
+      {"caf\xC3\xA9", true, "caf\xC3\xA9"},
+      {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
+      {"a\xFF" "b", false, "a\xEF\xBF\xBD" "b"},
+      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},       // overlong
+      {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {"\xE2\x82", false, "\xEF\xBF\xBD"},                    // truncated: one maximal subpart
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid);
+    EXPECT_EQ(utf8_lossy(c.bytes), c.lossy);
+  }
+  EXPECT_TRUE(is_unicode_white_space(0x3000));
+  EXPECT_FALSE(is_unicode_white_space(0x200B));
+  EXPECT_EQ(trim_white_space("\xE3\x80\x80 a b\t\n"), "a b");
+}
+
+TEST(RegexTest, UnicodeClassesIterationAndReplace) {
+  auto digits = Regex::compile("\\d+");
+  ASSERT_TRUE(digits.has_value());
+  // U+0663 ARABIC-INDIC DIGIT THREE is a decimal digit under Unicode rules.
+  const std::string text = "a1 b\xD9\xA3 c22";
+  std::vector<std::string> found;
+  digits->for_each_match(text, [&](const RegexMatch& m) {
+    found.emplace_back(m.text());
+    return true;
+  });
+  EXPECT_EQ(found, (std::vector<std::string>{"1", "\xD9\xA3", "22"}));
+  EXPECT_EQ(digits->replace_all(text, "#"), "a# b# c#");
+
+  auto groups = Regex::compile("(a)|(b)");
+  ASSERT_TRUE(groups.has_value());
+  auto m = groups->find("b");
+  ASSERT_TRUE(m.has_value());
+  EXPECT_FALSE(m->group(1).has_value());
+  EXPECT_EQ(m->group(2), "b");
+
+  auto bad = Regex::compile("(");
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_FALSE(bad.error().description.empty());
+}
+
+TEST(FilesTest, ReadsUtf8AndRejectsOtherBytes) {
+  TempDir dir;
+  std::ofstream(dir.path() / "ok.txt") << "caf\xC3\xA9";
+  std::ofstream(dir.path() / "bad.bin") << "\xFF\xFE";
+  EXPECT_EQ(read_file_utf8(dir.path() / "ok.txt").value(), "caf\xC3\xA9");
+  auto bad = read_file_utf8(dir.path() / "bad.bin");
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().message(), "IO error: stream did not contain valid UTF-8");
+  auto missing = read_file_utf8(dir.path() / "missing");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().message(), "IO error: No such file or directory (os error 2)");
+}
+
+TEST(FilesTest, SafeWriteReplacesWholeKeepsModeAndFollowsLinks) {
+  TempDir dir;
+  const fs::path target = dir.path() / "page.html";
+  ASSERT_TRUE(write_file_atomic(target, "first").has_value());
+  EXPECT_EQ(slurp(target), "first");
+
+  ::chmod(target.c_str(), 0640);
+  ASSERT_TRUE(write_file_atomic(target, "second").has_value());
+  EXPECT_EQ(slurp(target), "second");
+  struct stat st {};
+  ::stat(target.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  const fs::path link = dir.path() / "link.html";
+  fs::create_symlink("page.html", link);
+  ASSERT_TRUE(write_file_atomic(link, "through link").has_value());
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(slurp(target), "through link");
+
+  // No temporary files are left behind.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2u);
+}
+
+TEST(FilesTest, FailedWriteLeavesTheOldContent) {
+  TempDir dir;
+  const fs::path target = dir.path() / "missing-dir" / "out.css";
+  auto result = write_file_atomic(target, "x");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind(), ErrorKind::Io);
+
+  const fs::path as_dir = dir.path() / "adir";
+  fs::create_directory(as_dir);
+  EXPECT_FALSE(write_file_atomic(as_dir, "x").has_value());
+  EXPECT_TRUE(fs::is_directory(as_dir));
+}
+
+TEST(TextTest, ReplaceAndSplit) {
+  EXPECT_EQ(replace_all_text("a=$b=$", "=$", "=1"), "a=1b=1");
+  EXPECT_EQ(replace_all_text("aaa", "aa", "b"), "ba");
+  EXPECT_EQ(split_text("a__b", "_"), (std::vector<std::string_view>{"a", "", "b"}));
+  EXPECT_EQ(split_text("", "_"), (std::vector<std::string_view>{""}));
+}
+
+}  // namespace
+}  // namespace quorvane
