@@ -1,0 +1,61 @@
+// The in-memory configuration of one run (`ConfigFs` and its records), built from the
+// configuration file, external scroll and variable files and custom animation files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/spell/spell.hpp"
+
+namespace quorvane {
+
+using NameValue = std::pair<std::string, std::string>;
+using Variables = std::vector<NameValue>;
+// Animation name (a file's stem) -> the CSS text of its file.
+using CustomAnimations = std::unordered_map<std::string, std::string>;
+
+struct ConfigFsCssCustomProperties {
+  std::string element;
+  std::string data_param;
+  std::string data_value;
+  std::vector<NameValue> css_variables;
+  bool operator==(const ConfigFsCssCustomProperties&) const = default;
+};
+
+struct ConfigFsProject {
+  std::string project_name;
+  std::vector<std::string> input_paths;
+  std::optional<std::string> output_dir_path;
+  std::optional<std::string> single_output_file_name;
+  bool operator==(const ConfigFsProject&) const = default;
+};
+
+struct ConfigFsShared {
+  std::string output_path;
+  std::optional<std::vector<std::string>> styles;
+  std::optional<std::vector<ConfigFsCssCustomProperties>> css_custom_properties;
+  bool operator==(const ConfigFsShared&) const = default;
+};
+
+struct ConfigFsCritical {
+  std::vector<std::string> file_to_inline_paths;
+  std::optional<std::vector<std::string>> styles;
+  std::optional<std::vector<ConfigFsCssCustomProperties>> css_custom_properties;
+  bool operator==(const ConfigFsCritical&) const = default;
+};
+
+struct ConfigFs {
+  std::vector<ConfigFsProject> projects;
+  std::optional<Variables> variables;
+  std::optional<std::vector<ConfigFsShared>> shared;
+  std::optional<std::vector<ConfigFsCritical>> critical;
+  SharedSpellSet shared_spells;
+  CustomAnimations custom_animations;
+  std::optional<ScrollMap> scrolls;
+  std::optional<bool> lock;
+};
+
+}  // namespace quorvane
