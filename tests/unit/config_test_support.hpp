@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
+
+#include "buffer/message_buffer.hpp"
 
 namespace quorvane::testing_support {
 
@@ -61,5 +64,23 @@ class CurrentDirGuard {
  private:
   std::filesystem::path previous_;
 };
+
+// The notices added to the calling thread's buffer since the watch was made.
+class NoticeWatch {
+ public:
+  NoticeWatch() : start_(get_messages().size()) {}
+  std::vector<std::string> added() const {
+    const auto all = get_messages();
+    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(start_), all.end());
+  }
+
+ private:
+  std::size_t start_;
+};
+
+// <dir>/quorvane/config/quorvane.config.json
+inline std::filesystem::path config_file_in(const std::filesystem::path& dir) {
+  return dir / "quorvane" / "config" / "quorvane.config.json";
+}
 
 }  // namespace quorvane::testing_support
