@@ -295,6 +295,21 @@ class GlobWalker {
 
 }  // namespace
 
+std::string glob_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '*' || c == '?' || c == '[' || c == ']') {
+      out += '[';
+      out += c;
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::expected<std::vector<fs::path>, GlobPatternError> glob_paths(std::string_view pattern) {
   // The whole pattern is checked first, so error positions count from its start.
   if (auto whole = GlobPattern::compile(pattern); !whole) return std::unexpected(whole.error());

@@ -58,6 +58,10 @@ class GlobPattern {
   std::optional<std::string> literal_;
 };
 
+// The text as a pattern that matches exactly that text: each wildcard and bracket character
+// is written as a one-member bracket expression.
+std::string glob_escape(std::string_view text);
+
 // Every existing path that the pattern matches. A relative pattern is matched against the
 // current directory and gives relative paths written as the pattern writes them; an absolute
 // pattern gives absolute paths. Within each directory level names come in ascending byte order

@@ -217,5 +217,17 @@ TEST(GlobWalkTest, NamesThatAreNotUtf8NeverMatchAWildcard) {
   EXPECT_EQ(as_texts(*found), (std::vector<std::string>{"ok.txt"}));
 }
 
+TEST(GlobWalkTest, EscapedTextMatchesOnlyItself) {
+  TempDir dir;
+  const fs::path r = dir.path();
+  write_text(r / "a[b]*?/in.txt", "x");
+  write_text(r / "ab/in.txt", "x");
+  write_text(r / "a[b]xy/in.txt", "x");
+  const std::string escaped = glob_escape((r / "a[b]*?").native());
+  auto found = glob_paths(escaped + "/*.txt");
+  ASSERT_TRUE(found.has_value()) << found.error().text();
+  EXPECT_EQ(as_texts(*found), (std::vector<std::string>{(r / "a[b]*?/in.txt").native()}));
+}
+
 }  // namespace
 }  // namespace quorvane
