@@ -30,20 +30,19 @@ std::optional<std::uint32_t> pack_browser_version(std::string_view version) {
   const std::size_t dash = version.find('-');
   if (dash != std::string_view::npos) version = version.substr(0, dash);
 
+  // Missing pieces stay empty, which reads as unreadable.
   std::array<std::string_view, 3> pieces{};
-  std::array<bool, 3> present{};
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const std::size_t dot = version.find('.');
     pieces[i] = version.substr(0, dot);
-    present[i] = true;
     if (dot == std::string_view::npos) break;
     version.remove_prefix(dot + 1);
   }
 
   const auto major = parse_u32(pieces[0]);
   if (!major) return std::nullopt;
-  const std::uint32_t minor = present[1] ? parse_u32(pieces[1]).value_or(0) : 0;
-  const std::uint32_t patch = present[2] ? parse_u32(pieces[2]).value_or(0) : 0;
+  const std::uint32_t minor = parse_u32(pieces[1]).value_or(0);
+  const std::uint32_t patch = parse_u32(pieces[2]).value_or(0);
   return (*major & 0xFFu) << 16 | (minor & 0xFFu) << 8 | (patch & 0xFFu);
 }
 
