@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "animations/animations.hpp"
+#include "platform/regex.hpp"
 #include "builtin_animation_names.hpp"
 
 namespace quorvane {
@@ -100,8 +100,8 @@ FormCheck check_form(std::string_view name, std::string_view text) {
   }
   if (lines[0] != "@keyframes " + std::string(name) + " {") problem("first line is " + lines[0]);
 
-  static const std::regex selector(R"((from|to|\d+(\.\d+)?%)(,| \{))");
-  static const std::regex declaration(R"(([a-z][a-z-]*): ([^;{}]+)(;?))");
+  static const Regex selector = *Regex::compile(R"(\A(from|to|[0-9]+(\.[0-9]+)?%)(,| \{)\z)");
+  static const Regex declaration = *Regex::compile(R"(\A([a-z][a-z-]*): ([^;{}]+)(;?)\z)");
   const std::string two = "  ", four = "    ";
   std::size_t i = 1;
   const bool four_space = lines[1].starts_with(four);
@@ -120,29 +120,34 @@ FormCheck check_form(std::string_view name, std::string_view text) {
     // Selectors: all but the last end with ",", the last with " {".
     bool open = false;
     while (i < lines.size() && !open) {
-      std::smatch m;
       const std::string& line = lines[i];
-      if (!line.starts_with(sel_indent) || line.starts_with(sel_indent + " ") ||
-          !std::regex_match(line.begin() + static_cast<long>(sel_indent.size()), line.end(), m, selector)) {
+      const auto m = line.starts_with(sel_indent) && !line.starts_with(sel_indent + " ")
+                         ? selector.find(std::string_view(line).substr(sel_indent.size()))
+                         : std::nullopt;
+      if (!m) {
         problem("bad selector line: " + line);
         return check;
       }
-      open = m[3] == " {";
+      open = m->group_or_empty(3) == " {";
       ++i;
     }
     // Declarations, then the block's closing brace.
     std::vector<bool> semicolons;
+    std::set<std::string> properties;
     while (i < lines.size() && lines[i] != sel_indent + "}") {
-      std::smatch m;
       const std::string& line = lines[i];
-      if (!line.starts_with(decl_indent) || line.starts_with(decl_indent + " ") ||
-          !std::regex_match(line.begin() + static_cast<long>(decl_indent.size()), line.end(), m, declaration)) {
+      const auto m = line.starts_with(decl_indent) && !line.starts_with(decl_indent + " ")
+                         ? declaration.find(std::string_view(line).substr(decl_indent.size()))
+                         : std::nullopt;
+      if (!m) {
         problem("bad declaration line: " + line);
         return check;
       }
-      if (!KEYFRAME_PROPERTIES.contains(m[1].str())) problem("property not allowed: " + m[1].str());
-      if (m[2].str().ends_with(' ')) problem("space before the semicolon: " + line);
-      semicolons.push_back(m[3] == ";");
+      const std::string property(m->group_or_empty(1));
+      if (!KEYFRAME_PROPERTIES.contains(property)) problem("property not allowed: " + property);
+      if (!properties.insert(property).second) problem("property repeated in one block: " + property);
+      if (m->group_or_empty(2).ends_with(' ')) problem("space before the semicolon: " + line);
+      semicolons.push_back(m->group_or_empty(3) == ";");
       ++i;
     }
     if (semicolons.empty()) problem("empty keyframe block");
@@ -234,6 +239,7 @@ TEST(BuiltinAnimationsTest, FormCheckRejectsBrokenTemplates) {
       {"vendor prefix", "@keyframes x {\n  to {\n    -webkit-transform: none;\n  }\n}" + rule},
       {"property outside the set", "@keyframes x {\n  to {\n    color: red;\n  }\n}" + rule},
       {"comment", "@keyframes x {\n  to {\n    opacity: 1; /* c */\n  }\n}" + rule},
+      {"repeated property", "@keyframes x {\n  to {\n    opacity: 1;\n    opacity: 0;\n  }\n}" + rule},
       {"bad selector", "@keyframes x {\n  half {\n    opacity: 1;\n  }\n}" + rule},
       {"wrong name", "@keyframes y {\n  to {\n    opacity: 1;\n  }\n}" + rule},
       {"no empty line", "@keyframes x {\n  to {\n    opacity: 1;\n  }\n}\n.QUORVANE_CSS_ANIMATION {\n"

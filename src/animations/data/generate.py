@@ -10,7 +10,7 @@ this script never touches. Run it after changing a family: python3 generate.py
 from __future__ import annotations
 
 import pathlib
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
 HERE = pathlib.Path(__file__).resolve().parent
 HAND_WRITTEN = {"attention.css", "entrances.css"}
@@ -55,7 +55,6 @@ class Template:
     blocks: list  # [(selector or [selectors], [(property, value)])]
     rule: list | None = None  # placeholder declarations; default "animation-name" alone
     layout: str = "four"  # "four", or "two" (two-space indentation, empty line between blocks)
-    family: str = field(default="")
 
 
 def num(v: float) -> str:
