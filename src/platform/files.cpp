@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -38,6 +39,17 @@ fs::path resolve_write_target(const fs::path& path) {
     target = next.is_absolute() ? next : target.parent_path() / next;
   }
   return target;
+}
+
+// Moves the finished temporary file to a target that must not exist, atomically: a file
+// created there meanwhile by someone else is never replaced. Sets errno on failure.
+bool publish_new_file(const std::string& temp, const fs::path& target) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  // File systems without the no-replace rename: a hard link fails as well when the name exists.
+  if (::link(temp.c_str(), target.c_str()) != 0) return false;
+  ::unlink(temp.c_str());
+  return true;
 }
 
 }  // namespace
@@ -82,13 +94,16 @@ Result<std::string> read_file_utf8(const fs::path& path) {
   return bytes;
 }
 
-Status write_file_atomic(const fs::path& path, std::string_view content) {
+Status write_file_atomic(const fs::path& path, std::string_view content, WriteMode write_mode) {
   const fs::path target = resolve_write_target(path);
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
 
   mode_t mode = 0666 & ~current_umask();
   struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && write_mode == WriteMode::CreateNew) {
+    return fail(EngineError::io_errno(EEXIST));
+  }
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return fail(EngineError::io_errno(EISDIR));
     mode = st.st_mode & 07777;
@@ -124,6 +139,14 @@ Status write_file_atomic(const fs::path& path, std::string_view content) {
     const int code = errno;
     ::unlink(temp.c_str());
     return fail(EngineError::io_errno(code));
+  }
+  if (write_mode == WriteMode::CreateNew) {
+    if (!publish_new_file(temp, target)) {
+      const int code = errno;
+      ::unlink(temp.c_str());
+      return fail(EngineError::io_errno(code));
+    }
+    return {};
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int code = errno;

@@ -16,11 +16,18 @@ Result<std::string> read_file_utf8(const std::filesystem::path& path);
 // Reads a file whole as bytes.
 Result<std::string> read_file_bytes(const std::filesystem::path& path);
 
+// What write_file_atomic does with a target that exists.
+enum class WriteMode {
+  Replace,    // its content is replaced
+  CreateNew,  // the write fails with Io (EEXIST), also when the target appears during the write
+};
+
 // Replaces a file's content whole and safely: the text goes to a temporary file in the
 // target's directory, which is then renamed over the target. An existing target keeps its
 // permission bits, a new one gets 0o666 less the umask; a symbolic link is written through
 // to the file it points at. On failure the temporary file is removed and the old content stays.
-Status write_file_atomic(const std::filesystem::path& path, std::string_view content);
+Status write_file_atomic(const std::filesystem::path& path, std::string_view content,
+                         WriteMode mode = WriteMode::Replace);
 
 // Creates a directory and its missing parents with mode 0o777 less the umask.
 Status create_dir_all(const std::filesystem::path& path);

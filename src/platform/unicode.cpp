@@ -75,25 +75,22 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 char32_t decode_utf8(std::string_view text, std::size_t& pos) {
-  const auto b = [&](std::size_t i) -> char32_t { return static_cast<unsigned char>(text[i]); };
-  const char32_t b0 = b(pos);
-  if (b0 < 0x80) {
-    pos += 1;
-    return b0;
+  std::size_t invalid = 0;
+  const std::size_t n = sequence_length(text, pos, invalid);
+  if (n == 0) {
+    // Invalid input decodes as U+FFFD over its maximal invalid subpart; never reads past the end.
+    pos += invalid;
+    return 0xFFFD;
   }
-  if (b0 < 0xE0) {
-    const char32_t c = ((b0 & 0x1F) << 6) | (b(pos + 1) & 0x3F);
-    pos += 2;
-    return c;
+  const auto b = [&](std::size_t i) -> char32_t { return static_cast<unsigned char>(text[pos + i]); };
+  char32_t c;
+  switch (n) {
+    case 1: c = b(0); break;
+    case 2: c = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F); break;
+    case 3: c = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F); break;
+    default: c = ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F); break;
   }
-  if (b0 < 0xF0) {
-    const char32_t c = ((b0 & 0x0F) << 12) | ((b(pos + 1) & 0x3F) << 6) | (b(pos + 2) & 0x3F);
-    pos += 3;
-    return c;
-  }
-  const char32_t c =
-      ((b0 & 0x07) << 18) | ((b(pos + 1) & 0x3F) << 12) | ((b(pos + 2) & 0x3F) << 6) | (b(pos + 3) & 0x3F);
-  pos += 4;
+  pos += n;
   return c;
 }
 

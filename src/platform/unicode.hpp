@@ -14,7 +14,7 @@ bool is_valid_utf8(std::string_view bytes);
 // Converts bytes to UTF-8, replacing each maximal invalid subpart by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
-// Decodes the code point at pos of valid UTF-8 and advances pos past it.
+// Decodes the code point at pos and advances pos past it; an invalid sequence gives U+FFFD.
 char32_t decode_utf8(std::string_view text, std::size_t& pos);
 
 // Appends the UTF-8 encoding of a code point.

@@ -54,6 +54,11 @@ TEST(UnicodeTest, ValidationAndLossyConversion) {
   EXPECT_TRUE(is_unicode_white_space(0x3000));
   EXPECT_FALSE(is_unicode_white_space(0x200B));
   EXPECT_EQ(trim_white_space("\xE3\x80\x80 a b\t\n"), "a b");
+  // Invalid input never reads past the end of the text.
+  EXPECT_EQ(trim_white_space(" a\xE3"), "a\xE3");
+  std::size_t pos = 0;
+  EXPECT_EQ(decode_utf8("\xE3", pos), U'\uFFFD');
+  EXPECT_EQ(pos, 1u);
 }
 
 TEST(RegexTest, UnicodeClassesIterationAndReplace) {

@@ -2,12 +2,15 @@
 // configuration file, external scroll and variable files and custom animation files.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/config/config_json.hpp"
+#include "core/engine_error.hpp"
 #include "core/spell/spell.hpp"
 
 namespace quorvane {
@@ -57,5 +60,24 @@ struct ConfigFs {
   std::optional<ScrollMap> scrolls;
   std::optional<bool> lock;
 };
+
+// Builds the run's configuration from the configuration file under the working directory,
+// then the custom animations and the external scroll and variable files.
+Result<ConfigFs> load_config(const std::filesystem::path& working_dir);
+
+// The paths that the glob patterns match, pattern by pattern; a rejected pattern is a notice.
+std::vector<std::string> expand_glob_patterns(std::vector<std::string> patterns);
+
+// The file's custom-property blocks, ":root" standing in for a missing element.
+std::optional<std::vector<ConfigFsCssCustomProperties>> custom_properties_from_json(
+    std::optional<std::vector<ConfigFsCSSCustomPropertiesJSON>> blocks);
+
+// Appends the spells that a scroll inherits through `extends`, depth-first; a scroll that is
+// already being resolved further up the chain (a cycle) contributes nothing again.
+void collect_extended_scroll_spells(const ConfigFsScrollJSON& scroll, const std::vector<ConfigFsScrollJSON>& scrolls,
+                                    std::vector<std::string>& spells);
+
+// Stable sort on the name alone, byte by byte.
+void sort_by_name(std::vector<NameValue>& pairs);
 
 }  // namespace quorvane

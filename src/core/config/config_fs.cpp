@@ -1,0 +1,171 @@
+// Loading the configuration of one run: the configuration file's records turned into
+// `ConfigFs` (glob expansion, scroll inheritance, sorting), then the files beside it.
+#include "core/config/config_fs.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "buffer/message_buffer.hpp"
+#include "core/config/config_paths.hpp"
+#include "core/config/external_files.hpp"
+#include "platform/files.hpp"
+#include "platform/glob.hpp"
+#include "platform/unicode.hpp"
+
+namespace quorvane {
+namespace {
+
+std::vector<NameValue> sorted_pairs(StringMap map) {
+  std::vector<NameValue> pairs;
+  pairs.reserve(map.size());
+  for (auto& [name, value] : map) pairs.emplace_back(name, std::move(value));
+  sort_by_name(pairs);
+  return pairs;
+}
+
+// `chain` holds the records being resolved, from the outermost down.
+void collect_inherited(const ConfigFsScrollJSON& scroll, const std::vector<ConfigFsScrollJSON>& scrolls,
+                       std::vector<std::string>& spells, std::vector<const ConfigFsScrollJSON*>& chain) {
+  if (!scroll.extends) return;
+  for (const std::string& name : *scroll.extends) {
+    const auto parent =
+        std::find_if(scrolls.begin(), scrolls.end(), [&](const ConfigFsScrollJSON& s) { return s.name == name; });
+    if (parent == scrolls.end()) continue;
+    const ConfigFsScrollJSON* record = &*parent;
+    if (std::find(chain.begin(), chain.end(), record) != chain.end()) continue;  // a cycle
+    chain.push_back(record);
+    collect_inherited(*record, scrolls, spells, chain);
+    chain.pop_back();
+    spells.insert(spells.end(), record->spells.begin(), record->spells.end());
+  }
+}
+
+}  // namespace
+
+void sort_by_name(std::vector<NameValue>& pairs) {
+  // std::string compares its bytes as unsigned char, so this is byte order.
+  std::stable_sort(pairs.begin(), pairs.end(), [](const NameValue& a, const NameValue& b) { return a.first < b.first; });
+}
+
+std::vector<std::string> expand_glob_patterns(std::vector<std::string> patterns) {
+  std::vector<std::string> paths;
+  for (const std::string& pattern : patterns) {
+    auto matches = glob_paths(pattern);
+    if (!matches) {
+      add_message(fmt::format("Failed to read glob pattern {}: {}", pattern, matches.error().text()));
+      continue;
+    }
+    for (const auto& match : *matches) {
+      if (is_valid_utf8(match.native())) paths.push_back(match.native());
+    }
+  }
+  return paths;
+}
+
+std::optional<std::vector<ConfigFsCssCustomProperties>> custom_properties_from_json(
+    std::optional<std::vector<ConfigFsCSSCustomPropertiesJSON>> blocks) {
+  if (!blocks) return std::nullopt;
+  std::vector<ConfigFsCssCustomProperties> out;
+  out.reserve(blocks->size());
+  for (auto& block : *blocks) {
+    out.push_back(ConfigFsCssCustomProperties{
+        .element = block.element.value_or(":root"),
+        .data_param = std::move(block.data_param),
+        .data_value = std::move(block.data_value),
+        .css_variables = sorted_pairs(std::move(block.css_variables)),
+    });
+  }
+  return out;
+}
+
+void collect_extended_scroll_spells(const ConfigFsScrollJSON& scroll, const std::vector<ConfigFsScrollJSON>& scrolls,
+                                    std::vector<std::string>& spells) {
+  std::vector<const ConfigFsScrollJSON*> chain{&scroll};
+  collect_inherited(scroll, scrolls, spells, chain);
+}
+
+Result<ConfigFs> load_config(const std::filesystem::path& working_dir) {
+  const auto file = config_file_path(working_dir);
+  if (!file) return fail(file.error());
+  const auto text = read_file_utf8(*file);
+  if (!text) return fail(text.error());
+  auto parsed = read_config_json(*text);
+  if (!parsed) return fail(EngineError::serialization(std::move(parsed.error())));
+  ConfigFsJSON& json = *parsed;
+
+  ConfigFs config;
+  const auto add_styles = [&](const std::optional<std::vector<std::string>>& styles) {
+    if (styles) config.shared_spells.insert(styles->begin(), styles->end());
+  };
+  if (json.shared) {
+    for (const auto& section : *json.shared) add_styles(section.styles);
+  }
+  if (json.critical) {
+    for (const auto& section : *json.critical) add_styles(section.styles);
+  }
+
+  if (json.variables) config.variables = sorted_pairs(std::move(*json.variables));
+
+  config.projects.reserve(json.projects.size());
+  for (auto& project : json.projects) {
+    config.projects.push_back(ConfigFsProject{
+        .project_name = std::move(project.project_name),
+        .input_paths = expand_glob_patterns(std::move(project.input_paths)),
+        .output_dir_path = std::move(project.output_dir_path),
+        .single_output_file_name = std::move(project.single_output_file_name),
+    });
+  }
+
+  if (json.shared) {
+    auto& sections = config.shared.emplace();
+    for (auto& section : *json.shared) {
+      sections.push_back(ConfigFsShared{
+          .output_path = std::move(section.output_path),
+          .styles = std::move(section.styles),
+          .css_custom_properties = custom_properties_from_json(std::move(section.css_custom_properties)),
+      });
+    }
+  }
+
+  if (json.critical) {
+    auto& sections = config.critical.emplace();
+    for (auto& section : *json.critical) {
+      // The HTML paths are expanded before the blocks are read, as their notices come first.
+      auto html_paths = expand_glob_patterns(std::move(section.file_to_inline_paths));
+      sections.push_back(ConfigFsCritical{
+          .file_to_inline_paths = std::move(html_paths),
+          .styles = std::move(section.styles),
+          .css_custom_properties = custom_properties_from_json(std::move(section.css_custom_properties)),
+      });
+    }
+  }
+
+  if (json.scrolls) {
+    auto& map = config.scrolls.emplace();
+    for (const auto& record : *json.scrolls) {
+      std::vector<std::string> spells;
+      collect_extended_scroll_spells(record, *json.scrolls, spells);
+      spells.insert(spells.end(), record.spells.begin(), record.spells.end());
+      map.insert_or_assign(record.name, std::move(spells));  // a later record of one name wins here
+    }
+  }
+
+  config.lock = json.lock;
+
+  auto animations = load_custom_animations(working_dir);
+  if (!animations) return fail(animations.error());
+  config.custom_animations = std::move(*animations);
+
+  auto scrolls = merge_external_scrolls(working_dir, std::move(config.scrolls));
+  if (!scrolls) return fail(scrolls.error());
+  config.scrolls = std::move(*scrolls);
+
+  auto variables = merge_external_variables(working_dir, std::move(config.variables));
+  if (!variables) return fail(variables.error());
+  config.variables = std::move(*variables);
+
+  return config;
+}
+
+}  // namespace quorvane

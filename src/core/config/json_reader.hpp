@@ -1,0 +1,157 @@
+// The strict JSON reader shared by the configuration records, the lock file and the
+// generic documents: a cursor over the text with the reader's syntax texts and positions.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/config/json_value.hpp"
+#include "core/engine_error.hpp"
+
+namespace quorvane {
+
+using JsonStatus = std::expected<void, JsonError>;
+
+// A JSON number as read: its text, and whether it is an integer that fits 64 bits.
+struct JsonNumber {
+  std::string text;
+  double value = 0;
+  bool is_integer = false;  // no fraction or exponent, within the range of int64 or uint64
+  bool negative = false;
+  unsigned long long magnitude = 0;  // the integer's absolute value when is_integer
+};
+
+// Reads one JSON text. Errors carry the line (from 1) and the column (1-based, in
+// characters) of the last character read when the error was found, 0 when nothing was
+// read on that line yet. Containers nest at most kMaxDepth deep, so hostile input cannot
+// exhaust the stack.
+class JsonReader {
+ public:
+  static constexpr std::size_t kMaxDepth = 128;
+
+  explicit JsonReader(std::string_view text) : text_(text) {}
+
+  // Skips white space and gives the next byte without reading it, or nothing at the end.
+  std::optional<char> peek();
+  // Reads the byte that peek gave.
+  void advance() { ++pos_; }
+
+  // An error with the current position.
+  JsonError error(std::string message) const;
+  // Reads the next byte (when there is one) and fails with the message at it.
+  JsonError error_at_next(std::string message);
+
+  // Fails with "EOF while parsing a value" unless a value starts here; gives its first byte.
+  std::expected<char, JsonError> peek_value();
+
+  // Reads the opening "[" or "{" that peek gave, counting the nesting depth.
+  JsonStatus enter_container();
+  void leave_container() { --depth_; }
+
+  // The body of a string whose opening quote has been read; escapes decoded.
+  std::expected<std::string, JsonError> read_string_body();
+  // A number starting at the next byte.
+  std::expected<JsonNumber, JsonError> read_number();
+  // One of the words true, false, null starting at the next byte.
+  JsonStatus read_word(std::string_view word);
+
+  // Reads one value of any kind and drops it (syntax still checked).
+  JsonStatus skip_value();
+  // Reads one value of any kind.
+  std::expected<JsonValue, JsonError> read_value();
+
+  // Reads the value found where `expected` was wanted and fails with
+  // "invalid type: {found}, expected {expected}" (or with a syntax error inside it).
+  JsonError invalid_type(std::string_view expected);
+
+  // After the top-level value: only white space may follow ("trailing characters").
+  JsonStatus finish();
+
+  // Walks the elements of an array whose "[" has been read (through enter_container):
+  // on_element reads one element; commas, "]" and their errors are handled here.
+  template <class OnElement>
+  JsonStatus read_elements(OnElement&& on_element);
+
+  // Walks the members of an object whose "{" has been read: on_key gets each key before
+  // its colon, on_value reads the value after it.
+  template <class OnKey, class OnValue>
+  JsonStatus read_members(OnKey&& on_key, OnValue&& on_value);
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::size_t depth_ = 0;
+};
+
+// The value-found text of an "invalid type" error for a number:
+// "integer `4`" or "floating point `1.5`".
+std::string describe_number(const JsonNumber& number);
+
+// A string as the value-found text shows it: in double quotes, with escapes.
+std::string quote_for_message(std::string_view text);
+
+template <class OnElement>
+JsonStatus JsonReader::read_elements(OnElement&& on_element) {
+  auto next = peek();
+  if (!next) return std::unexpected(error("EOF while parsing a list"));
+  if (*next == ']') {
+    advance();
+    leave_container();
+    return {};
+  }
+  for (;;) {
+    if (auto status = on_element(); !status) return status;
+    next = peek();
+    if (!next) return std::unexpected(error("EOF while parsing a list"));
+    if (*next == ']') {
+      advance();
+      leave_container();
+      return {};
+    }
+    if (*next != ',') return std::unexpected(error_at_next("expected `,` or `]`"));
+    advance();
+    next = peek();
+    if (!next) return std::unexpected(error("EOF while parsing a value"));
+    if (*next == ']') return std::unexpected(error_at_next("trailing comma"));
+  }
+}
+
+template <class OnKey, class OnValue>
+JsonStatus JsonReader::read_members(OnKey&& on_key, OnValue&& on_value) {
+  auto next = peek();
+  if (!next) return std::unexpected(error("EOF while parsing an object"));
+  if (*next == '}') {
+    advance();
+    leave_container();
+    return {};
+  }
+  for (;;) {
+    if (*next != '"') return std::unexpected(error_at_next("key must be a string"));
+    advance();
+    auto key = read_string_body();
+    if (!key) return std::unexpected(std::move(key.error()));
+    if (auto status = on_key(std::move(*key)); !status) return status;
+    next = peek();
+    if (!next) return std::unexpected(error("EOF while parsing an object"));
+    if (*next != ':') return std::unexpected(error_at_next("expected `:`"));
+    advance();
+    if (auto status = on_value(); !status) return status;
+    next = peek();
+    if (!next) return std::unexpected(error("EOF while parsing an object"));
+    if (*next == '}') {
+      advance();
+      leave_container();
+      return {};
+    }
+    if (*next != ',') return std::unexpected(error_at_next("expected `,` or `}`"));
+    advance();
+    next = peek();
+    if (!next) return std::unexpected(error("EOF while parsing a value"));
+    if (*next == '}') return std::unexpected(error_at_next("trailing comma"));
+  }
+}
+
+}  // namespace quorvane

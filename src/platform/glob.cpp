@@ -1,0 +1,344 @@
+// Glob patterns: compiling a pattern into tokens, matching one file name, and expanding a
+// pattern component by component against the directory tree.
+#include "platform/glob.hpp"
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <system_error>
+#include <tuple>
+
+#include <fmt/format.h>
+
+#include "platform/unicode.hpp"
+
+namespace quorvane {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u32string to_code_points(std::string_view text) {
+  const std::string valid = is_valid_utf8(text) ? std::string(text) : utf8_lossy(text);
+  std::u32string out;
+  out.reserve(valid.size());
+  std::size_t pos = 0;
+  while (pos < valid.size()) out.push_back(decode_utf8(valid, pos));
+  return out;
+}
+
+std::unexpected<GlobPatternError> pattern_error(std::size_t position, std::string_view message) {
+  return std::unexpected(GlobPatternError{position, std::string(message)});
+}
+
+}  // namespace
+
+std::string GlobPatternError::text() const {
+  return fmt::format("Pattern syntax error near position {}: {}", position, message);
+}
+
+std::expected<GlobPattern, GlobPatternError> GlobPattern::compile(std::string_view pattern) {
+  const std::u32string chars = to_code_points(pattern);
+  const std::size_t n = chars.size();
+  GlobPattern result;
+  auto& tokens = result.tokens_;
+
+  // The members of a bracket expression: single characters and "a-z" ranges.
+  const auto bracket_ranges = [&](std::size_t from, std::size_t to) {
+    std::vector<CharRange> ranges;
+    std::size_t j = from;
+    while (j < to) {
+      if (j + 3 <= to && chars[j + 1] == U'-') {
+        ranges.push_back({chars[j], chars[j + 2]});
+        j += 3;
+      } else {
+        ranges.push_back({chars[j], chars[j]});
+        ++j;
+      }
+    }
+    return ranges;
+  };
+  // Index of the first "]" at or after from, or n.
+  const auto closing_bracket = [&](std::size_t from) {
+    std::size_t k = from;
+    while (k < n && chars[k] != U']') ++k;
+    return k;
+  };
+
+  std::size_t i = 0;
+  while (i < n) {
+    const char32_t c = chars[i];
+    if (c == U'?') {
+      tokens.push_back({TokenKind::AnyChar, 0, {}});
+      ++i;
+      continue;
+    }
+    if (c == U'*') {
+      const std::size_t start = i;
+      while (i < n && chars[i] == U'*') ++i;
+      const std::size_t count = i - start;
+      if (count > 2) return pattern_error(start + 2, GLOB_ERROR_WILDCARDS);
+      if (count == 1) {
+        tokens.push_back({TokenKind::AnySequence, 0, {}});
+        continue;
+      }
+      // `**` must be a whole component: preceded by the start or "/", followed by "/" or the end.
+      if (start > 0 && chars[start - 1] != U'/') return pattern_error(start - 1, GLOB_ERROR_RECURSIVE_WILDCARDS);
+      if (i < n) {
+        if (chars[i] != U'/') return pattern_error(i, GLOB_ERROR_RECURSIVE_WILDCARDS);
+        ++i;  // the separator belongs to the recursive wildcard
+      }
+      if (tokens.empty() || tokens.back().kind != TokenKind::AnyRecursiveSequence) {
+        tokens.push_back({TokenKind::AnyRecursiveSequence, 0, {}});
+      }
+      result.recursive_ = true;
+      continue;
+    }
+    if (c == U'[') {
+      // A "]" directly after "[" or "[!" is a member, so the search for the end starts past it.
+      if (i + 4 <= n && chars[i + 1] == U'!') {
+        const std::size_t k = closing_bracket(i + 3);
+        if (k < n) {
+          tokens.push_back({TokenKind::AnyExcept, 0, bracket_ranges(i + 2, k)});
+          i = k + 1;
+          continue;
+        }
+      } else if (i + 3 <= n && chars[i + 1] != U'!') {
+        const std::size_t k = closing_bracket(i + 2);
+        if (k < n) {
+          tokens.push_back({TokenKind::AnyWithin, 0, bracket_ranges(i + 1, k)});
+          i = k + 1;
+          continue;
+        }
+      }
+      return pattern_error(i, GLOB_ERROR_INVALID_RANGE);
+    }
+    tokens.push_back({TokenKind::Char, c, {}});
+    ++i;
+  }
+
+  if (std::all_of(tokens.begin(), tokens.end(), [](const Token& t) { return t.kind == TokenKind::Char; })) {
+    std::string text;
+    for (const Token& t : tokens) append_utf8(text, t.ch);
+    result.literal_ = std::move(text);
+  }
+  return result;
+}
+
+bool GlobPattern::matches(std::string_view name) const {
+  const std::u32string text = to_code_points(name);
+  const auto is_star = [](const Token& t) {
+    return t.kind == TokenKind::AnySequence || t.kind == TokenKind::AnyRecursiveSequence;
+  };
+  const auto single = [](const Token& t, char32_t c) {
+    switch (t.kind) {
+      case TokenKind::Char: return t.ch == c;
+      case TokenKind::AnyChar: return true;
+      case TokenKind::AnyWithin:
+      case TokenKind::AnyExcept: {
+        const bool within = std::any_of(t.ranges.begin(), t.ranges.end(),
+                                        [c](const CharRange& r) { return r.first <= c && c <= r.last; });
+        return within == (t.kind == TokenKind::AnyWithin);
+      }
+      default: return false;
+    }
+  };
+
+  // Greedy matching with backtracking to the last star: every other token is one character.
+  std::size_t t = 0;
+  std::size_t s = 0;
+  std::optional<std::size_t> star_token;
+  std::size_t star_text = 0;
+  while (s < text.size()) {
+    if (t < tokens_.size()) {
+      if (is_star(tokens_[t])) {
+        star_token = t++;
+        star_text = s;
+        continue;
+      }
+      if (single(tokens_[t], text[s])) {
+        ++t;
+        ++s;
+        continue;
+      }
+    }
+    if (!star_token) return false;
+    t = *star_token + 1;
+    s = ++star_text;
+  }
+  while (t < tokens_.size() && is_star(tokens_[t])) ++t;
+  return t == tokens_.size();
+}
+
+namespace {
+
+struct DirIdentity {
+  dev_t device;
+  ino_t inode;
+  std::size_t component;
+  bool operator==(const DirIdentity&) const = default;
+};
+
+// Walks the tree for the components of one pattern. An empty path stands for the current
+// directory, so that the paths found below it stay relative and in the pattern's form.
+class GlobWalker {
+ public:
+  GlobWalker(std::vector<GlobPattern> components, bool require_dir)
+      : components_(std::move(components)), require_dir_(require_dir) {}
+
+  std::vector<fs::path> run(const fs::path& root) {
+    if (!components_.empty()) fill(0, root);
+    return std::move(found_);
+  }
+
+ private:
+  static const fs::path& os_path(const fs::path& p) {
+    static const fs::path current(".");
+    return p.empty() ? current : p;
+  }
+
+  static bool stat_path(const fs::path& p, struct stat& st) { return ::stat(os_path(p).c_str(), &st) == 0; }
+
+  static bool is_dir(const fs::path& p) {
+    struct stat st {};
+    return stat_path(p, st) && S_ISDIR(st.st_mode);
+  }
+
+  bool is_last(std::size_t index) const { return index + 1 == components_.size(); }
+
+  void emit(fs::path p) {
+    if (require_dir_ && !is_dir(p)) return;
+    found_.push_back(std::move(p));
+  }
+
+  // Takes a path that matched component index - 1 on to component index.
+  void fill(std::size_t index, const fs::path& path) {
+    const GlobPattern& pattern = components_[index];
+    if (const auto& literal = pattern.literal()) {
+      // No wildcard: no listing needed, only a test for that one name.
+      const bool special = *literal == "." || *literal == "..";
+      fs::path next = path / *literal;
+      struct stat st {};
+      if (!(special ? is_dir(path) : stat_path(next, st))) return;
+      if (is_last(index)) {
+        emit(std::move(next));
+      } else {
+        fill(index + 1, next);
+      }
+      return;
+    }
+    if (!is_dir(path)) return;
+
+    std::error_code ec;
+    std::vector<fs::path> children;
+    for (fs::directory_iterator it(os_path(path), ec), end; !ec && it != end; it.increment(ec)) {
+      children.push_back(path / it->path().filename());
+    }
+    if (ec) return;  // an unreadable directory is passed over
+    std::sort(children.begin(), children.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
+
+    // While a `**` lists a directory, remember it so that a link back to it is not descended again.
+    std::optional<DirIdentity> identity;
+    if (pattern.is_recursive()) {
+      struct stat st {};
+      if (stat_path(path, st)) identity = DirIdentity{st.st_dev, st.st_ino, index};
+    }
+    if (identity) active_.push_back(*identity);
+    for (const fs::path& child : children) visit(child, index);
+    if (identity) active_.pop_back();
+  }
+
+  // One listed entry, to be matched against component index.
+  void visit(const fs::path& path, std::size_t index) {
+    if (!components_[index].is_recursive()) {
+      match_name(path, index);
+      return;
+    }
+    std::size_t last_recursive = index;
+    while (last_recursive + 1 < components_.size() && components_[last_recursive + 1].is_recursive()) {
+      ++last_recursive;
+    }
+    struct stat st {};
+    const bool dir = stat_path(path, st) && S_ISDIR(st.st_mode);
+    if (!dir) {
+      // A file ends a `**` run: it must match what follows the run.
+      if (!is_last(last_recursive)) match_name(path, last_recursive + 1);
+      return;
+    }
+    // A directory matches a trailing `**` itself, or is tried against what follows the run,
+    // before its own entries are gone through with the same `**`.
+    if (is_last(last_recursive)) {
+      found_.push_back(path);
+    } else {
+      match_name(path, last_recursive + 1);
+    }
+    const DirIdentity identity{st.st_dev, st.st_ino, last_recursive};
+    if (std::find(active_.begin(), active_.end(), identity) != active_.end()) return;
+    fill(last_recursive, path);
+  }
+
+  void match_name(const fs::path& path, std::size_t index) {
+    const std::string name = path.filename().native();
+    if (!is_valid_utf8(name)) return;
+    if (!components_[index].matches(name)) return;
+    if (is_last(index)) {
+      emit(path);
+    } else {
+      fill(index + 1, path);
+    }
+  }
+
+  std::vector<GlobPattern> components_;
+  bool require_dir_;
+  std::vector<fs::path> found_;
+  std::vector<DirIdentity> active_;
+};
+
+}  // namespace
+
+std::string glob_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '*' || c == '?' || c == '[' || c == ']') {
+      out += '[';
+      out += c;
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::expected<std::vector<fs::path>, GlobPatternError> glob_paths(std::string_view pattern) {
+  // The whole pattern is checked first, so error positions count from its start.
+  if (auto whole = GlobPattern::compile(pattern); !whole) return std::unexpected(whole.error());
+
+  const std::string text = is_valid_utf8(pattern) ? std::string(pattern) : utf8_lossy(pattern);
+  fs::path root;
+  std::size_t pos = 0;
+  if (!text.empty() && text.front() == '/') {
+    root = "/";
+    pos = 1;
+  }
+
+  std::vector<GlobPattern> components;
+  std::size_t chars_before = to_code_points(std::string_view(text).substr(0, pos)).size();
+  while (pos < text.size()) {
+    std::size_t end = text.find('/', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view component = std::string_view(text).substr(pos, end - pos);
+    if (!component.empty()) {
+      auto compiled = GlobPattern::compile(component);
+      // Only a bracket expression holding "/" compiles whole but not split into components.
+      if (!compiled) return pattern_error(compiled.error().position + chars_before, compiled.error().message);
+      components.push_back(std::move(*compiled));
+    }
+    chars_before += to_code_points(component).size() + 1;
+    pos = end + 1;
+  }
+  const bool require_dir = !text.empty() && text.back() == '/';
+  return GlobWalker(std::move(components), require_dir).run(root);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,73 @@
+// The engine's file-name pattern matcher: `*`, `?`, `**` as a whole path component and
+// bracket expressions, compiled per component and expanded against the file system.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane {
+
+// A pattern that cannot be compiled: the character position near the fault and its reason.
+struct GlobPatternError {
+  std::size_t position = 0;
+  std::string message;
+
+  // "Pattern syntax error near position {}: {}"
+  std::string text() const;
+};
+
+inline constexpr std::string_view GLOB_ERROR_INVALID_RANGE = "invalid range pattern";
+inline constexpr std::string_view GLOB_ERROR_WILDCARDS = "wildcards are either regular `*` or recursive `**`";
+inline constexpr std::string_view GLOB_ERROR_RECURSIVE_WILDCARDS =
+    "recursive wildcards must form a single path component";
+
+// A compiled pattern. Matching is case-sensitive and wildcards match a leading dot.
+class GlobPattern {
+ public:
+  // Positions in errors count characters (code points) from the start of the pattern.
+  static std::expected<GlobPattern, GlobPatternError> compile(std::string_view pattern);
+
+  // Whether one file name (UTF-8) matches; `**` behaves as `*` here.
+  bool matches(std::string_view name) const;
+
+  // True when the pattern holds a `**`; a single component holds one only by being `**`.
+  bool is_recursive() const { return recursive_; }
+
+  // The text when the pattern has no wildcard or bracket expression at all.
+  const std::optional<std::string>& literal() const { return literal_; }
+
+ private:
+  struct CharRange {
+    char32_t first;
+    char32_t last;
+  };
+  enum class TokenKind { Char, AnyChar, AnySequence, AnyRecursiveSequence, AnyWithin, AnyExcept };
+  struct Token {
+    TokenKind kind;
+    char32_t ch = 0;
+    std::vector<CharRange> ranges;
+  };
+
+  std::vector<Token> tokens_;
+  bool recursive_ = false;
+  std::optional<std::string> literal_;
+};
+
+// The text as a pattern that matches exactly that text: each wildcard and bracket character
+// is written as a one-member bracket expression.
+std::string glob_escape(std::string_view text);
+
+// Every existing path that the pattern matches. A relative pattern is matched against the
+// current directory and gives relative paths written as the pattern writes them; an absolute
+// pattern gives absolute paths. Within each directory level names come in ascending byte order
+// and matches are listed depth-first. A pattern ending in "/" matches directories only.
+// Directories that cannot be read are passed over, names that are not UTF-8 never match a
+// wildcard, and a `**` never descends twice into one directory along one path (link cycles).
+std::expected<std::vector<std::filesystem::path>, GlobPatternError> glob_paths(std::string_view pattern);
+
+}  // namespace quorvane
