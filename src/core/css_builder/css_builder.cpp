@@ -66,19 +66,6 @@ Result<std::string> CssBuilder::section_css(const std::optional<std::vector<Conf
   return css_generator_.optimizer().optimize(css);
 }
 
-std::vector<fs::path> CssBuilder::lock_output_dirs() const {
-  std::vector<fs::path> dirs;
-  for (const ConfigFsProject& project : config_->projects) {
-    dirs.push_back(*current_dir_ / fs::path(project.output_dir_path.value_or(std::string(DEFAULT_OUTPUT_DIR))));
-  }
-  if (config_->shared) {
-    for (const ConfigFsShared& section : *config_->shared) {
-      if (!section.output_path.empty()) dirs.push_back((*current_dir_ / section.output_path).parent_path());
-    }
-  }
-  return dirs;
-}
-
 Status CssBuilder::build() const {
   // Phase A: every text is computed before anything is written.
   auto output_spells = collect_output_spells();
@@ -129,7 +116,7 @@ Status CssBuilder::build() const {
   if (config_->lock.value_or(false)) {
     std::vector<OutputCss> all = project_outputs;
     if (shared_outputs) all.insert(all.end(), shared_outputs->begin(), shared_outputs->end());
-    if (auto locked = update_lock_file(*current_dir_, all, lock_output_dirs()); !locked) return locked;
+    if (auto locked = update_lock_file(*current_dir_, all, lock_output_dirs(*current_dir_, *config_)); !locked) return locked;
   }
   if (critical_outputs) {
     if (auto injected = inject_critical_css(*current_dir_, critical_css_regex_, *critical_outputs); !injected) {

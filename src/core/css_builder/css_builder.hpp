@@ -47,9 +47,6 @@ class CssBuilder {
   Result<std::string> section_css(const std::optional<std::vector<ConfigFsCssCustomProperties>>& blocks,
                                   const std::optional<std::vector<std::string>>& styles) const;
 
-  // Directories in which stale outputs from the lock file may be deleted.
-  std::vector<std::filesystem::path> lock_output_dirs() const;
-
   ParserFs parser_fs_;
   CssGenerator css_generator_;
   const ConfigFs* config_;
