@@ -67,6 +67,12 @@ constexpr std::size_t field_count() {
   return std::tuple_size_v<std::remove_cvref_t<decltype(JsonRecord<T>::fields)>>;
 }
 
+// The record's keys in declaration order.
+template <class T>
+inline constexpr auto record_keys =
+    std::apply([](const auto&... field) { return std::array<std::string_view, sizeof...(field)>{field.key...}; },
+               JsonRecord<T>::fields);
+
 // Calls f with the field at a run-time index.
 template <class T, class F>
 void with_field(std::size_t index, F&& f) {
@@ -112,12 +118,8 @@ JsonStatus read_record(JsonReader& reader, T& out) {
     std::size_t current = n;  // n: the key is not one of the record's
     auto status = reader.read_members(
         [&](std::string key) -> JsonStatus {
-          current = n;
-          for (std::size_t i = 0; i < n; ++i) {
-            with_field<T>(i, [&](const auto& field) {
-              if (field.key == key) current = i;
-            });
-          }
+          current = static_cast<std::size_t>(std::find(record_keys<T>.begin(), record_keys<T>.end(), key) -
+                                             record_keys<T>.begin());
           if (current == n) return {};
           if (seen[current]) return std::unexpected(reader.error(fmt::format("duplicate field `{}`", key)));
           seen[current] = true;

@@ -1,0 +1,226 @@
+// Calls into lightningcss and browserslist, each inside its own handle scope so that a
+// build with many style sheets does not pile up handles in the calling callback.
+#include "js_css_platform.hpp"
+
+#include <array>
+
+#include <fmt/format.h>
+
+namespace quorvane::binding {
+namespace {
+
+class HandleScope {
+ public:
+  explicit HandleScope(napi_env env) : env_(env) { napi_open_handle_scope(env_, &scope_); }
+  ~HandleScope() {
+    if (scope_ != nullptr) napi_close_handle_scope(env_, scope_);
+  }
+  HandleScope(const HandleScope&) = delete;
+  HandleScope& operator=(const HandleScope&) = delete;
+
+ private:
+  napi_env env_;
+  napi_handle_scope scope_ = nullptr;
+};
+
+// Error kinds that lightningcss reports from its minifier and from its printer.
+constexpr std::array<std::string_view, 3> MINIFY_ERROR_KINDS = {
+    "CircularCustomMedia", "CustomMediaNotDefined", "UnsupportedCustomMediaBooleanLogic"};
+constexpr std::array<std::string_view, 5> PRINT_ERROR_KINDS = {
+    "AmbiguousUrlInCustomProperty", "FmtError", "InvalidComposesNesting", "InvalidComposesSelector",
+    "InvalidCssModulesPatternInGrid"};
+
+bool is_type(napi_env env, napi_value value, napi_valuetype expected) {
+  napi_valuetype type = napi_undefined;
+  return value != nullptr && napi_typeof(env, value, &type) == napi_ok && type == expected;
+}
+
+napi_value named(napi_env env, napi_value object, const char* name) {
+  if (!is_type(env, object, napi_object) && !is_type(env, object, napi_function)) return nullptr;
+  napi_value value = nullptr;
+  if (napi_get_named_property(env, object, name, &value) != napi_ok) return nullptr;
+  return value;
+}
+
+std::optional<std::string> string_of(napi_env env, napi_value value) {
+  if (!is_type(env, value, napi_string)) return std::nullopt;
+  auto text = value_to_utf8(env, value);
+  if (!text) return std::nullopt;
+  return std::move(*text);
+}
+
+std::optional<double> number_of(napi_env env, napi_value value) {
+  if (!is_type(env, value, napi_number)) return std::nullopt;
+  double number = 0;
+  if (napi_get_value_double(env, value, &number) != napi_ok) return std::nullopt;
+  return number;
+}
+
+// Takes the pending JS exception, if any; the run goes on with its text.
+napi_value take_exception(napi_env env) {
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) != napi_ok || !pending) return nullptr;
+  napi_value exception = nullptr;
+  if (napi_get_and_clear_last_exception(env, &exception) != napi_ok) return nullptr;
+  return exception;
+}
+
+// The thrown value's message, or the value as text.
+std::string exception_text(napi_env env, napi_value exception, std::string_view fallback) {
+  if (exception == nullptr) return std::string(fallback);
+  if (auto message = string_of(env, named(env, exception, "message"))) return *message;
+  napi_value coerced = nullptr;
+  if (napi_coerce_to_string(env, exception, &coerced) == napi_ok) {
+    if (auto text = string_of(env, coerced)) return *text;
+  }
+  take_exception(env);
+  return std::string(fallback);
+}
+
+bool set(napi_env env, napi_value object, const char* name, napi_value value) {
+  return value != nullptr && napi_set_named_property(env, object, name, value) == napi_ok;
+}
+
+napi_value boolean(napi_env env, bool flag) {
+  napi_value value = nullptr;
+  napi_get_boolean(env, flag, &value);
+  return value;
+}
+
+napi_value unsigned_number(napi_env env, std::uint32_t number) {
+  napi_value value = nullptr;
+  napi_create_uint32(env, number, &value);
+  return value;
+}
+
+napi_value string_value(napi_env env, std::string_view text) {
+  napi_value value = nullptr;
+  napi_create_string_utf8(env, text.data(), text.size(), &value);
+  return value;
+}
+
+// The transform options; nullptr when one could not be created.
+napi_value transform_options(napi_env env, std::string_view css, const BrowserTargets& targets) {
+  napi_value options = nullptr;
+  if (napi_create_object(env, &options) != napi_ok) return nullptr;
+  napi_value code = nullptr;
+  if (napi_create_buffer_copy(env, css.size(), css.data(), nullptr, &code) != napi_ok) return nullptr;
+  napi_value unused = nullptr;
+  if (napi_create_array(env, &unused) != napi_ok) return nullptr;
+  bool ok = set(env, options, "filename", string_value(env, "")) && set(env, options, "code", code) &&
+            set(env, options, "minify", boolean(env, true)) &&
+            set(env, options, "errorRecovery", boolean(env, false)) &&
+            set(env, options, "sourceMap", boolean(env, false)) &&
+            set(env, options, "analyzeDependencies", boolean(env, false)) &&
+            set(env, options, "unusedSymbols", unused) &&
+            set(env, options, "include", unsigned_number(env, targets.include)) &&
+            set(env, options, "exclude", unsigned_number(env, targets.exclude));
+  if (ok && targets.browsers) {
+    napi_value browsers = nullptr;
+    if (napi_create_object(env, &browsers) != napi_ok) return nullptr;
+    for (const BrowserFamily& family : BROWSER_FAMILIES) {
+      const auto& version = (*targets.browsers).*(family.field);
+      if (!version) continue;
+      const std::string name(family.name);
+      ok = ok && set(env, browsers, name.c_str(), unsigned_number(env, *version));
+    }
+    ok = ok && set(env, options, "targets", browsers);
+  }
+  return ok ? options : nullptr;
+}
+
+CssLibraryError library_error(napi_env env, napi_value exception) {
+  const std::string_view fallback = "lightningcss failed without a description";
+  std::string text = exception_text(env, exception, fallback);
+  const napi_value loc = named(env, exception, "loc");
+  const auto line = number_of(env, named(env, loc, "line"));
+  const auto column = number_of(env, named(env, loc, "column"));
+  if (line && column) text += fmt::format(" at line {}, column {}", static_cast<long long>(*line), static_cast<long long>(*column));
+  const auto kind = string_of(env, named(env, named(env, exception, "data"), "type"));
+  return CssLibraryError{kind ? css_stage_of_error_kind(*kind) : CssStage::Parse, std::move(text)};
+}
+
+}  // namespace
+
+CssStage css_stage_of_error_kind(std::string_view kind) {
+  for (std::string_view minify : MINIFY_ERROR_KINDS) {
+    if (kind == minify) return CssStage::Minify;
+  }
+  for (std::string_view print : PRINT_ERROR_KINDS) {
+    if (kind == print) return CssStage::Print;
+  }
+  return CssStage::Parse;
+}
+
+std::expected<std::string, CssLibraryError> JsCssLibrary::minify(std::string_view css,
+                                                                  const BrowserTargets& targets) const {
+  HandleScope scope(env_);
+  napi_value options = transform_options(env_, css, targets);
+  if (options == nullptr) {
+    take_exception(env_);
+    return std::unexpected(CssLibraryError{CssStage::Parse, "Failed to prepare the lightningcss options"});
+  }
+  napi_value result = nullptr;
+  if (napi_call_function(env_, self_, transform_, 1, &options, &result) != napi_ok) {
+    return std::unexpected(library_error(env_, take_exception(env_)));
+  }
+  napi_value code = named(env_, result, "code");
+  bool is_buffer = false;
+  if (code == nullptr || napi_is_buffer(env_, code, &is_buffer) != napi_ok || !is_buffer) {
+    return std::unexpected(CssLibraryError{CssStage::Print, "lightningcss gave no code buffer"});
+  }
+  void* data = nullptr;
+  std::size_t length = 0;
+  if (napi_get_buffer_info(env_, code, &data, &length) != napi_ok) {
+    return std::unexpected(CssLibraryError{CssStage::Print, "Failed to read the code buffer of lightningcss"});
+  }
+  return std::string(static_cast<const char*>(data), length);
+}
+
+std::expected<std::vector<ResolvedBrowser>, std::string> JsBrowserResolver::resolve(
+    std::span<const std::string> lines) const {
+  HandleScope scope(env_);
+  const std::string query = combine_browser_queries(lines);
+  napi_value options = nullptr;
+  napi_value null_value = nullptr;
+  napi_value undefined = nullptr;
+  napi_value result = nullptr;
+  napi_value args[2] = {string_value(env_, query), nullptr};
+  if (napi_create_object(env_, &options) != napi_ok || napi_get_null(env_, &null_value) != napi_ok ||
+      !set(env_, options, "path", null_value) || napi_get_undefined(env_, &undefined) != napi_ok ||
+      args[0] == nullptr) {
+    take_exception(env_);
+    return std::unexpected(std::string("Failed to prepare the browserslist call"));
+  }
+  args[1] = options;
+  if (napi_call_function(env_, undefined, browserslist_, 2, args, &result) != napi_ok) {
+    return std::unexpected(exception_text(env_, take_exception(env_), "browserslist failed without a description"));
+  }
+
+  bool is_array = false;
+  std::uint32_t length = 0;
+  if (napi_is_array(env_, result, &is_array) != napi_ok || !is_array ||
+      napi_get_array_length(env_, result, &length) != napi_ok) {
+    return std::unexpected(std::string("browserslist gave no list of browsers"));
+  }
+  std::vector<ResolvedBrowser> browsers;
+  browsers.reserve(length);
+  for (std::uint32_t i = 0; i < length; ++i) {
+    napi_value entry = nullptr;
+    if (napi_get_element(env_, result, i, &entry) != napi_ok) {
+      take_exception(env_);
+      return std::unexpected(std::string("Failed to read the browsers that browserslist selected"));
+    }
+    const auto text = string_of(env_, entry);
+    if (!text) continue;
+    const std::size_t space = text->find(' ');
+    if (space == std::string::npos) {
+      browsers.push_back(ResolvedBrowser{*text, ""});
+    } else {
+      browsers.push_back(ResolvedBrowser{text->substr(0, space), text->substr(space + 1)});
+    }
+  }
+  return browsers;
+}
+
+}  // namespace quorvane::binding

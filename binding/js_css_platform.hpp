@@ -1,0 +1,46 @@
+// The engine's CSS library and browser-list resolver, implemented over lightningcss and
+// browserslist in the calling Node environment. Used only on that environment's JS thread.
+#pragma once
+
+#include "infrastructure/css_optimizer/browser_resolver.hpp"
+#include "infrastructure/css_optimizer/css_library.hpp"
+#include "napi_binding.hpp"
+
+namespace quorvane::binding {
+
+// lightningcss.transform with minify on, error recovery off, no source map, no CSS modules,
+// no dependency analysis and no unused symbols. Which stage failed is read from the kind of
+// the library's error (its `data.type`): the minifier's and the printer's kinds are few and
+// fixed, every other kind belongs to the parser.
+class JsCssLibrary final : public CssLibrary {
+ public:
+  // `transform` is called with `self` as this; both must stay valid while the object is used.
+  JsCssLibrary(napi_env env, napi_value self, napi_value transform) : env_(env), self_(self), transform_(transform) {}
+
+  std::expected<std::string, CssLibraryError> minify(std::string_view css,
+                                                      const BrowserTargets& targets) const override;
+
+ private:
+  napi_env env_;
+  napi_value self_;
+  napi_value transform_;
+};
+
+// browserslist(query, { path: null }) with the lines combined into one query; each selected
+// "name version" text is split at its first space.
+class JsBrowserResolver final : public BrowserResolver {
+ public:
+  JsBrowserResolver(napi_env env, napi_value browserslist) : env_(env), browserslist_(browserslist) {}
+
+  std::expected<std::vector<ResolvedBrowser>, std::string> resolve(
+      std::span<const std::string> lines) const override;
+
+ private:
+  napi_env env_;
+  napi_value browserslist_;
+};
+
+// The stage a lightningcss error kind belongs to.
+CssStage css_stage_of_error_kind(std::string_view kind);
+
+}  // namespace quorvane::binding

@@ -1,0 +1,31 @@
+// What the optimiser needs from a CSS library: parse, minify for browser targets and print
+// minified, in one call. The Node binding implements it; the core only sees this interface.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "infrastructure/css_optimizer/browser_targets.hpp"
+
+namespace quorvane {
+
+enum class CssStage { Parse, Minify, Print };
+
+// The stage that failed and the library's description, with the place in the text when
+// the library knows it.
+struct CssLibraryError {
+  CssStage stage;
+  std::string text;
+};
+
+class CssLibrary {
+ public:
+  virtual ~CssLibrary() = default;
+  // Parses the sheet without error recovery, minifies it for the targets with no unused
+  // symbols, and gives the minified text alone.
+  virtual std::expected<std::string, CssLibraryError> minify(std::string_view css,
+                                                              const BrowserTargets& targets) const = 0;
+};
+
+}  // namespace quorvane

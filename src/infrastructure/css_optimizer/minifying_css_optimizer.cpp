@@ -1,0 +1,51 @@
+// Building the run's optimiser from .browserslistrc, and optimising one sheet.
+// Each call parses, minifies and prints its own sheet; nothing is kept between calls.
+#include "infrastructure/css_optimizer/minifying_css_optimizer.hpp"
+
+#include "buffer/message_buffer.hpp"
+#include "platform/environment.hpp"
+#include "platform/files.hpp"
+
+namespace quorvane {
+
+Result<MinifyingCssOptimizer> MinifyingCssOptimizer::create(const std::filesystem::path& current_dir,
+                                                            const BrowserResolver& resolver,
+                                                            const CssLibrary& library) {
+  const std::filesystem::path file = current_dir / ".browserslistrc";
+
+  if (!path_exists(file)) {
+    if (!write_file_atomic(file, "defaults")) {
+      return fail(EngineError::invalid_input("Failed to create '.browserslistrc' with defaults"));
+    }
+    add_message("Created missing '.browserslistrc' file with 'defaults'");
+  }
+
+  // Only for the resolver's own configuration look-ups; the engine never reads it back.
+  set_environment_variable("BROWSERSLIST_CONFIG", file.native());
+
+  const auto text = read_file_utf8(file);
+  if (!text) return fail(EngineError::invalid_input("Failed to read '.browserslistrc' file"));
+
+  const std::vector<std::string> lines = split_browserslist_lines(*text);
+  auto browsers = resolver.resolve(lines);
+  if (!browsers) return fail(EngineError::invalid_input("Failed to parse browserslist: " + browsers.error()));
+
+  return MinifyingCssOptimizer(condense_browser_targets(*browsers), library);
+}
+
+Result<std::string> MinifyingCssOptimizer::optimize(std::string_view css) const {
+  auto printed = library_->minify(css, targets_);
+  if (printed) return std::move(*printed);
+
+  std::string_view prefix;
+  switch (printed.error().stage) {
+    case CssStage::Parse: prefix = "Failed to parse CSS: "; break;
+    case CssStage::Minify: prefix = "Failed to minify CSS: "; break;
+    case CssStage::Print: prefix = "Failed to generate CSS: "; break;
+  }
+  std::string text(prefix);
+  text += printed.error().text;
+  return fail(EngineError::invalid_input(std::move(text)));
+}
+
+}  // namespace quorvane

@@ -1,0 +1,54 @@
+'use strict';
+// Shared pieces of the end-to-end tests: where the addon is, a scratch working directory,
+// and a child Node process that calls start with a controlled terminal environment.
+
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const root = path.resolve(__dirname, '..', '..');
+const buildDir = process.env.QUORVANE_BUILD_DIR ? path.resolve(process.env.QUORVANE_BUILD_DIR) : path.join(root, 'build');
+const addonPath = process.env.QUORVANE_ADDON ? path.resolve(process.env.QUORVANE_ADDON) : path.join(buildDir, 'quorvane.node');
+const probePath = path.join(buildDir, 'quorvane_probe.node');
+const entry = path.join(root, 'index.js');
+
+function makeTempDir(t) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvane-e2e-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+// The child's environment: the colour variables only as given, stable library output.
+function childEnv(extra = {}) {
+  const env = { ...process.env };
+  for (const name of ['NO_COLOR', 'CLICOLOR', 'CLICOLOR_FORCE', 'TERM', 'BROWSERSLIST_CONFIG']) delete env[name];
+  env.BROWSERSLIST_IGNORE_OLD_DATA = '1';
+  env.QUORVANE_ADDON = addonPath;
+  return { ...env, ...extra };
+}
+
+// Runs `code` in a child Node process in `cwd`; `start` is bound to the package's export.
+function runNode(code, { cwd, env = {} } = {}) {
+  const script = `const { start } = require(${JSON.stringify(entry)});\n${code}`;
+  const result = spawnSync(process.execPath, ['-e', script], { cwd, env: childEnv(env), encoding: 'utf8' });
+  if (result.error) throw result.error;
+  return { stdout: result.stdout, stderr: result.stderr, status: result.status, signal: result.signal };
+}
+
+const ESC = '\x1b';
+const plain = {
+  banner: '\n Quorvane CSS   Ritual initiated\n\n',
+  cursed: ' Cursed! ',
+};
+const colored = {
+  banner: `\n${ESC}[38;5;15m${ESC}[48;5;55m Quorvane CSS ${ESC}[0m  Ritual initiated\n\n`,
+  cursed: `${ESC}[38;5;15m${ESC}[41m Cursed! ${ESC}[0m`,
+};
+
+// The whole standard output of a failed run.
+function failureOutput(style, message) {
+  return `${style.banner}\r${ESC}[2K |(x ~ x)|\n\n${style.cursed} ${message}\n`;
+}
+
+module.exports = { root, entry, addonPath, probePath, makeTempDir, childEnv, runNode, plain, colored, failureOutput };
