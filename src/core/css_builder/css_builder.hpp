@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/config/config_fs.hpp"
+#include "core/config/config_paths.hpp"
 #include "core/css_builder/output_css.hpp"
 #include "core/css_generator/css_generator_base.hpp"
 #include "core/engine_error.hpp"
@@ -16,8 +17,6 @@
 #include "platform/regex.hpp"
 
 namespace quorvane {
-
-inline constexpr std::string_view DEFAULT_OUTPUT_DIR = "quorvane/dist";
 
 class CssBuilder {
  public:
