@@ -1,0 +1,59 @@
+// Class-token extraction from one text: the five extraction patterns (`Parser`), the
+// passes that run them, and the splitting and bracket clean-up of captured values.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/regex.hpp"
+
+namespace quorvane {
+
+// The extraction patterns, in the order in which their passes run.
+inline constexpr std::string_view CLASS_NAME_QUOTED_PATTERN = R"re(className=("([^"]*)"|'([^']*)'|`([^`]*)`))re";
+inline constexpr std::string_view CLASS_QUOTED_PATTERN = R"re(class=("([^"]*)"|'([^']*)'|`([^`]*)`))re";
+inline constexpr std::string_view TEMPLATE_PATTERN = R"re((q![^;]*;))re";
+inline constexpr std::string_view CLASS_NAME_BRACED_PATTERN = R"re(className=\{((?:[^{}]|\{[^}]*\})*)\})re";
+inline constexpr std::string_view CLASS_BRACED_PATTERN = R"re(class=\{((?:[^{}]|\{[^}]*\})*)\})re";
+
+// The five compiled extraction patterns; read-only once made, so it may be shared by threads.
+struct Parser {
+  Regex class_name_quoted_regex;
+  Regex class_quoted_regex;
+  Regex template_regex;
+  Regex class_name_braced_regex;
+  Regex class_braced_regex;
+
+  // Compiles the five fixed patterns once.
+  static Parser create();
+};
+
+// How a match becomes text: the whole template (group 1), a braced value (group 1, split and
+// cleaned), or a quoted value (the first of groups 2, 3 and 4 that took part, split).
+enum class CaptureMode {
+  Template,
+  Braced,
+  Quoted,
+};
+
+using ClassSplitter = std::vector<std::string> (*)(std::string_view);
+
+// Runs the five extraction passes over a UTF-8 text and appends every token not in `seen`
+// to `tokens` (adding it to `seen`), ordered by pass, then by match, then by piece.
+void collect_classes(const Parser& parser, std::string_view text, std::vector<std::string>& tokens,
+                     std::unordered_set<std::string>& seen);
+
+// One extraction pass with a compiled pattern; `splitter` may be null (one piece per match).
+void collect_classes_by_regex(std::string_view text, const Regex& pattern, ClassSplitter splitter,
+                              std::vector<std::string>& tokens, std::unordered_set<std::string>& seen,
+                              CaptureMode mode);
+
+// The pieces of the text between characters of the Unicode White_Space property.
+std::vector<std::string> split_class_list(std::string_view text);
+
+// Drops quotes and backticks, and brackets that do not pair with a bracket of their kind.
+std::string strip_unbalanced_brackets(std::string_view text);
+
+}  // namespace quorvane

@@ -1,0 +1,137 @@
+// Differential test: the linear scanners against the extraction patterns run by PCRE2, over
+// generated HTML and JSX snippets.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+
+#include "core/parser/class_scanner.hpp"
+#include "core/parser/parser_base.hpp"
+
+namespace quorvane {
+namespace {
+
+// Matches of a pattern as the scanners report them, taken from PCRE2.
+std::vector<ClassMatch> pattern_matches(const Regex& pattern, std::string_view text, CaptureMode mode) {
+  std::vector<ClassMatch> matches;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    const auto m = pattern.find(text, pos, pos > 0);
+    if (!m) break;
+    std::string_view capture = mode == CaptureMode::Quoted
+                                   ? m->group(2).value_or(m->group(3).value_or(m->group_or_empty(4)))
+                                   : m->group_or_empty(1);
+    matches.push_back({m->start(), m->end(), capture});
+    pos = m->end() > m->start() ? m->end() : m->end() + 1;
+  }
+  return matches;
+}
+
+// Fragments of markup, code and running text, weighted toward the delimiters the patterns use.
+const std::vector<std::string> FRAGMENTS = {
+    "class=", "className=", "class", "Name", "=", "\"", "'", "`", "{", "}", "{", "}", "q!", "q", "!", ";",
+    " ", "  ", "\n", "\r\n", "\t", "\u00A0", "\u3000", "\u2028", "\u0085", "\u200B", "a", "p=1rem", "c=red",
+    "md__hover:bg-c=#fff", "é", "日本", "(", ")", "[", "]", "+", "?", ":", "<div ", ">", "</div>", "${x}",
+    "q!c=red--p=1;", "class=\"", "className={", "class={", "className='", "class=`", "=$", "-", "--", "x",
+};
+
+std::string random_snippet(std::mt19937& rng) {
+  std::uniform_int_distribution<std::size_t> length(0, 40);
+  std::uniform_int_distribution<std::size_t> pick(0, FRAGMENTS.size() - 1);
+  std::string text;
+  for (std::size_t n = length(rng); n > 0; --n) text += FRAGMENTS[pick(rng)];
+  return text;
+}
+
+// Realistic JSX and HTML with the usual mistakes: unclosed values, nested braces, templates.
+std::string jsx_snippet(std::mt19937& rng) {
+  const std::vector<std::string> values = {
+      "'p=1rem c=red'", "`m=0 ${on ? 'c=red' : ''}`", "{cx('a', {b: on})}", "{`x ${y}`}",
+      "{'p=1rem ' + (on ? 'c=red' : '')}", "\"flex md__d=grid\"", "{{a: 1}}", "{a {b {c}} d}", "{x",
+      "\"unclosed", "{styles.card}", "{`` ``}", "''", "{}",
+  };
+  const std::vector<std::string> text = {
+      "<p>q!c=red--p=1rem;</p>", "if (a q!== b) {", "return x;", "\n", "<span>é\u00A0日</span>", " q!hover:c=blue; ",
+  };
+  std::uniform_int_distribution<int> count(1, 8);
+  std::uniform_int_distribution<int> coin(0, 3);
+  std::string out;
+  for (int n = count(rng); n > 0; --n) {
+    const int kind = coin(rng);
+    if (kind == 3) {
+      out += text[rng() % text.size()];
+      continue;
+    }
+    out += kind == 0 ? "<div className=" : kind == 1 ? "<a class=" : "<b subclass=";
+    out += values[rng() % values.size()];
+    out += ">";
+  }
+  return out;
+}
+
+// Snippets in which each pass (in pass order) found at least one match.
+using PassHits = std::array<int, 5>;
+
+void expect_same_matches(const Parser& parser, const std::string& text, PassHits& hits) {
+  AttributeMatches attributes;
+  scan_attributes(text, attributes);
+  std::vector<ClassMatch> templates;
+  scan_templates(text, templates);
+  EXPECT_EQ(attributes.class_name_quoted, pattern_matches(parser.class_name_quoted_regex, text, CaptureMode::Quoted));
+  EXPECT_EQ(attributes.class_quoted, pattern_matches(parser.class_quoted_regex, text, CaptureMode::Quoted));
+  EXPECT_EQ(templates, pattern_matches(parser.template_regex, text, CaptureMode::Template));
+  EXPECT_EQ(attributes.class_name_braced, pattern_matches(parser.class_name_braced_regex, text, CaptureMode::Braced));
+  EXPECT_EQ(attributes.class_braced, pattern_matches(parser.class_braced_regex, text, CaptureMode::Braced));
+  hits[0] += !attributes.class_name_quoted.empty();
+  hits[1] += !attributes.class_quoted.empty();
+  hits[2] += !templates.empty();
+  hits[3] += !attributes.class_name_braced.empty();
+  hits[4] += !attributes.class_braced.empty();
+
+  std::vector<std::string> fast;
+  std::unordered_set<std::string> fast_seen;
+  collect_classes(parser, text, fast, fast_seen);
+  std::vector<std::string> reference;
+  std::unordered_set<std::string> reference_seen;
+  collect_classes_by_regex(text, parser.class_name_quoted_regex, split_class_list, reference, reference_seen,
+                           CaptureMode::Quoted);
+  collect_classes_by_regex(text, parser.class_quoted_regex, split_class_list, reference, reference_seen,
+                           CaptureMode::Quoted);
+  collect_classes_by_regex(text, parser.template_regex, nullptr, reference, reference_seen, CaptureMode::Template);
+  collect_classes_by_regex(text, parser.class_name_braced_regex, split_class_list, reference, reference_seen,
+                           CaptureMode::Braced);
+  collect_classes_by_regex(text, parser.class_braced_regex, split_class_list, reference, reference_seen,
+                           CaptureMode::Braced);
+  EXPECT_EQ(fast, reference);
+}
+
+TEST(ClassScannerTest, AgreesWithThePatternsOnGeneratedSnippets) {
+  const Parser parser = Parser::create();
+  std::mt19937 rng(20240611);
+  PassHits hits{};
+  for (int i = 0; i < 60000; ++i) {
+    const std::string text = i % 2 == 0 ? random_snippet(rng) : jsx_snippet(rng);
+    SCOPED_TRACE(testing::Message() << "snippet " << i << ": " << text);
+    expect_same_matches(parser, text, hits);
+    if (HasFailure()) break;  // one snippet shows the fault; the rest would repeat it
+  }
+  // The generator must exercise every pass, or agreement proves little.
+  for (int pass_hits : hits) EXPECT_GT(pass_hits, 3000);
+}
+
+TEST(ClassScannerTest, AgreesOnConcatenationsOfSnippets) {
+  // Longer texts, where attempts start inside earlier failed attempts and matches.
+  const Parser parser = Parser::create();
+  std::mt19937 rng(7);
+  PassHits hits{};
+  for (int i = 0; i < 2000; ++i) {
+    std::string text;
+    for (int k = 0; k < 20; ++k) text += k % 2 ? random_snippet(rng) : jsx_snippet(rng);
+    SCOPED_TRACE(testing::Message() << "text " << i << ": " << text);
+    expect_same_matches(parser, text, hits);
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
