@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "core/css_generator/class_selector.hpp"
+#include "core/css_generator/media_area.hpp"
 #include "platform/regex.hpp"
 #include "platform/text.hpp"
 #include "platform/unicode.hpp"
