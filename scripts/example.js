@@ -21,7 +21,8 @@ const walk = (dir) => {
   for (const entry of fs.readdirSync(dir, { withFileTypes: true }).sort((a, b) => (a.name < b.name ? -1 : 1))) {
     const full = path.join(dir, entry.name);
     if (entry.isDirectory()) walk(full);
-    else if (/\.(css|json)$/.test(entry.name) && !full.includes(`${path.sep}config${path.sep}`)) written.push(full);
+    else if (/\.css$/.test(entry.name) && full.includes(`${path.sep}dist${path.sep}`)) written.push(full);
+    else if (entry.name === 'quorvane.lock.json') written.push(full);
   }
 };
 walk(target);

@@ -80,7 +80,7 @@ test('build writes one minified sheet per input file, media rules last', (t) => 
     fs.readFileSync(path.join(dir, 'quorvane/dist/index.css'), 'utf8'),
     '.p\\=1rem{padding:1rem}.q\\!c\\=blue--font-w\\=700\\;{color:#00f;font-weight:700}' +
       '.bg-c\\=\\$brand{background-color:#0af}.op\\=0\\.5{opacity:.5}' +
-      '@media (min-width:768px){.md\\_\\_hover\\:c\\=red:hover{color:red}}',
+      '@media (width>=768px){.md__hover\\:c\\=red:hover{color:red}}',
   );
 });
 
@@ -119,7 +119,7 @@ test('shared and critical sections: custom properties, files and spells, HTML in
   assert.equal(first.stdout, successOutput(plain, ['Output path is empty. Skipping.', 'No file paths provided for inlining. Skipping.']));
   assert.equal(
     fs.readFileSync(path.join(dir, 'dist/shared.css'), 'utf8'),
-    ":root[data-theme='dark']{--bg:#000;--fg:#fff}.c\\=\\$brand{color:#0af}a{color:#00f}",
+    ':root[data-theme=dark]{--bg:#000;--fg:#fff}.c\\=\\$brand{color:#0af}a{color:#00f}',
   );
   const injected = PAGE.replace('</head>', '<style data-quorvane-critical-css>.m\\=0{margin:0}</style></head>');
   assert.equal(fs.readFileSync(path.join(dir, 'src/index.html'), 'utf8'), injected);
@@ -167,10 +167,11 @@ test('a CSS error anywhere leaves every output, the lock file and the HTML files
 
 test('CSS that the optimiser rejects fails the build with the parse prefix', (t) => {
   const dir = makeTempDir(t);
-  writeTree(dir, { ...project(), 'src/index.html': '<p class="c=red}"></p>' });
+  writeTree(dir, { ...project(), 'src/index.html': '<p class="c=red!"></p>' });
   const result = run(dir, `start('build');`);
-  assert.match(result.stdout, /Cursed! Invalid input: Failed to parse CSS: /);
-  assert.match(result.stderr, /^Error: Invalid input: Failed to parse CSS: .+\n$/);
+  const message = "Invalid input: Failed to parse CSS: Unexpected token Delim('!') at line 1, column 20";
+  assert.equal(result.stdout, failureOutput(plain, message));
+  assert.equal(result.stderr, `Error: ${message}\n`);
   assert.equal(fs.existsSync(path.join(dir, 'quorvane/dist')), false);
 });
 
@@ -193,8 +194,9 @@ test('a scroll that names itself ends the build with an error naming it', (t) =>
     'src/index.html': '<p class="loop"></p>',
   });
   const result = run(dir, `start('build');`);
-  assert.match(result.stdout, /Cursed! Invalid input: .*'loop'/);
-  assert.match(result.stderr, /^Error: Invalid input: .*'loop'.*\n$/);
+  const message = "Invalid input: Scroll 'loop' is used inside its own expansion";
+  assert.equal(result.stdout, failureOutput(plain, message));
+  assert.equal(result.stderr, `Error: ${message}\n`);
 });
 
 test('a write that fails reports the IO error after the outputs before it are written', (t) => {
