@@ -1,19 +1,30 @@
-// Mode dispatch: the three mode words and the unknown-mode error.
-// The modes themselves are wired in together with the build orchestration.
+// Mode dispatch: "init" makes sure the configuration exists, "build" runs one build,
+// "shorten" rewrites sources to short aliases; any other word is rejected as it is.
 #include "commands/dispatch_mode.hpp"
 
 #include <string>
+
+#include "commands/shorten.hpp"
+#include "core/config/config_bootstrap.hpp"
+#include "core/css_builder/css_builder.hpp"
 
 namespace quorvane {
 
 Status dispatch_mode(std::string_view mode, const std::filesystem::path& current_dir,
                      const CssOptimizer& optimizer) {
-  (void)current_dir;
-  (void)optimizer;
-  if (mode == "init" || mode == "build" || mode == "shorten") {
-    // PLACEHOLDER: replaced when init, build and shorten are wired in.
-    return fail(EngineError::runtime("mode not available yet"));
+  if (mode == "init") {
+    auto config = get_or_create_config(current_dir, "init");
+    if (!config) return fail(std::move(config.error()));
+    return {};
   }
+  if (mode == "build") {
+    auto config = get_or_create_config(current_dir, "build");
+    if (!config) return fail(std::move(config.error()));
+    auto builder = CssBuilder::create(*config, current_dir, optimizer);
+    if (!builder) return fail(std::move(builder.error()));
+    return builder->build();
+  }
+  if (mode == "shorten") return shorten(current_dir);
   return fail(EngineError::invalid_input(std::string(mode)));
 }
 

@@ -51,4 +51,57 @@ function failureOutput(style, message) {
   return `${style.banner}\r${ESC}[2K |(x ~ x)|\n\n${style.cursed} ${message}\n`;
 }
 
-module.exports = { root, entry, addonPath, probePath, makeTempDir, childEnv, runNode, plain, colored, failureOutput };
+plain.enchanted = (time) => ` Enchanted in ${time}! `;
+colored.enchanted = (time) => `${ESC}[38;5;15m${ESC}[48;5;55m Enchanted in ${time}! ${ESC}[0m`;
+
+// The whole standard output of a successful run, with its notices; the elapsed time is
+// replaced by the marker TIME (see withoutElapsed).
+function successOutput(style, notices = []) {
+  const bullets = notices.length ? '\n' + notices.map((notice) => `  \u2022 ${notice}\n`).join('') : '';
+  return `${style.banner}\r${ESC}[2K \u30fd(\u2022 \u03b5 \u2022)\uff89  Spells cast successfully.\n${bullets}\n${style.enchanted('TIME')}\n\n`;
+}
+
+// Replaces every elapsed-time figure ("12.34ms", "1.00s", "5.00\u00b5s") by TIME.
+function withoutElapsed(text) {
+  return text.replace(/Enchanted in \d+\.\d{2}(?:s|ms|\u00b5s|ns)!/g, 'Enchanted in TIME!');
+}
+
+// Writes a tree of files: { 'relative/path': 'text', ... }.
+function writeTree(dir, files) {
+  for (const [name, text] of Object.entries(files)) {
+    const file = path.join(dir, name);
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, text);
+  }
+}
+
+// Every file below dir as { 'relative/path': 'text' }, sorted by path.
+function readTree(dir) {
+  const out = {};
+  const walk = (sub) => {
+    for (const entry of fs.readdirSync(path.join(dir, sub), { withFileTypes: true }).sort((a, b) => (a.name < b.name ? -1 : 1))) {
+      const rel = sub ? `${sub}/${entry.name}` : entry.name;
+      if (entry.isDirectory()) walk(rel);
+      else out[rel] = fs.readFileSync(path.join(dir, rel), 'utf8');
+    }
+  };
+  walk('');
+  return out;
+}
+
+module.exports = {
+  root,
+  entry,
+  addonPath,
+  probePath,
+  makeTempDir,
+  childEnv,
+  runNode,
+  plain,
+  colored,
+  failureOutput,
+  successOutput,
+  withoutElapsed,
+  writeTree,
+  readTree,
+};

@@ -73,20 +73,18 @@ std::string jsx_snippet(std::mt19937& rng) {
 using PassHits = std::array<int, 5>;
 
 void expect_same_matches(const Parser& parser, const std::string& text, PassHits& hits) {
-  AttributeMatches attributes;
-  scan_attributes(text, attributes);
-  std::vector<ClassMatch> templates;
-  scan_templates(text, templates);
-  EXPECT_EQ(attributes.class_name_quoted, pattern_matches(parser.class_name_quoted_regex, text, CaptureMode::Quoted));
-  EXPECT_EQ(attributes.class_quoted, pattern_matches(parser.class_quoted_regex, text, CaptureMode::Quoted));
-  EXPECT_EQ(templates, pattern_matches(parser.template_regex, text, CaptureMode::Template));
-  EXPECT_EQ(attributes.class_name_braced, pattern_matches(parser.class_name_braced_regex, text, CaptureMode::Braced));
-  EXPECT_EQ(attributes.class_braced, pattern_matches(parser.class_braced_regex, text, CaptureMode::Braced));
-  hits[0] += !attributes.class_name_quoted.empty();
-  hits[1] += !attributes.class_quoted.empty();
-  hits[2] += !templates.empty();
-  hits[3] += !attributes.class_name_braced.empty();
-  hits[4] += !attributes.class_braced.empty();
+  ClassMatches found;
+  scan_class_matches(text, found);
+  EXPECT_EQ(found.class_name_quoted, pattern_matches(parser.class_name_quoted_regex, text, CaptureMode::Quoted));
+  EXPECT_EQ(found.class_quoted, pattern_matches(parser.class_quoted_regex, text, CaptureMode::Quoted));
+  EXPECT_EQ(found.templates, pattern_matches(parser.template_regex, text, CaptureMode::Template));
+  EXPECT_EQ(found.class_name_braced, pattern_matches(parser.class_name_braced_regex, text, CaptureMode::Braced));
+  EXPECT_EQ(found.class_braced, pattern_matches(parser.class_braced_regex, text, CaptureMode::Braced));
+  hits[0] += !found.class_name_quoted.empty();
+  hits[1] += !found.class_quoted.empty();
+  hits[2] += !found.templates.empty();
+  hits[3] += !found.class_name_braced.empty();
+  hits[4] += !found.class_braced.empty();
 
   std::vector<std::string> fast;
   std::unordered_set<std::string> fast_seen;
@@ -103,6 +101,7 @@ void expect_same_matches(const Parser& parser, const std::string& text, PassHits
   collect_classes_by_regex(text, parser.class_braced_regex, split_class_list, reference, reference_seen,
                            CaptureMode::Braced);
   EXPECT_EQ(fast, reference);
+  EXPECT_EQ(collect_classes_of_text(parser, text), reference);
 }
 
 TEST(ClassScannerTest, AgreesWithThePatternsOnGeneratedSnippets) {

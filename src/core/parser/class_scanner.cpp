@@ -8,6 +8,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvane {
 namespace {
 
@@ -122,75 +126,104 @@ class BracedPass {
   std::size_t clean_found_ = NPOS;
 };
 
+// `(q![^;]*;)`: a template runs to the next ";"; with none left, no later "q!" matches either.
+class TemplatePass {
+ public:
+  explicit TemplatePass(std::string_view text) : text_(text), semicolon_(text, ';') {}
+
+  void attempt(std::size_t start, std::vector<ClassMatch>& out) {
+    if (start < resume_ || exhausted_) return;
+    const std::size_t end = semicolon_.at_or_after(start + 2);
+    if (end == NPOS) {
+      exhausted_ = true;
+      return;
+    }
+    out.push_back({start, end + 1, text_.substr(start, end + 1 - start)});
+    resume_ = end + 1;
+  }
+
+ private:
+  std::string_view text_;
+  NextByte semicolon_;
+  std::size_t resume_ = 0;
+  bool exhausted_ = false;
+};
+
 bool preceded_by(std::string_view text, std::size_t at, std::string_view word) {
   return at >= word.size() && std::memcmp(text.data() + at - word.size(), word.data(), word.size()) == 0;
 }
 
-}  // namespace
+// Every attempt of every pass starts at a byte pair: "=" followed by a quote, a backtick or "{"
+// (then preceded by an attribute name), or "q!".
+struct Scan {
+  explicit Scan(std::string_view text, ClassMatches& out)
+      : text(text), out(out), class_name_quoted(text), class_quoted(text), templates(text),
+        class_name_braced(text), class_braced(text) {}
 
-void AttributeMatches::clear() {
-  class_name_quoted.clear();
-  class_quoted.clear();
-  class_name_braced.clear();
-  class_braced.clear();
-}
-
-void scan_attributes(std::string_view text, AttributeMatches& out) {
-  QuotedPass class_name_quoted(text), class_quoted(text);
-  BracedPass class_name_braced(text), class_braced(text);
-  const char* const data = text.data();
-  const std::size_t size = text.size();
-  // Every attempt is an "=" preceded by the attribute name and followed by a quote or brace.
-  std::size_t equals = 0;
-  while (equals + 1 < size) {
-    const void* hit = std::memchr(data + equals, '=', size - equals - 1);
-    if (!hit) break;
-    equals = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-    const std::size_t value = equals + 1;
-    const char opener = data[value];
-    const bool quoted = opener == '"' || opener == '\'' || opener == '`';
-    if (quoted || opener == '{') {
-      if (preceded_by(text, equals, "className")) {
-        const std::size_t start = equals - 9;
-        if (quoted) {
-          class_name_quoted.attempt(start, value, out.class_name_quoted);
-        } else {
-          class_name_braced.attempt(start, value, out.class_name_braced);
-        }
-      } else if (preceded_by(text, equals, "class")) {
-        const std::size_t start = equals - 5;
-        if (quoted) {
-          class_quoted.attempt(start, value, out.class_quoted);
-        } else {
-          class_braced.attempt(start, value, out.class_braced);
-        }
+  void candidate(std::size_t at) {
+    const char first = text[at];
+    const char second = text[at + 1];
+    if (first == 'q') {
+      templates.attempt(at, out.templates);
+      return;
+    }
+    const std::size_t value = at + 1;
+    const bool braced = second == '{';
+    if (preceded_by(text, at, "className")) {
+      if (braced) {
+        class_name_braced.attempt(at - 9, value, out.class_name_braced);
+      } else {
+        class_name_quoted.attempt(at - 9, value, out.class_name_quoted);
+      }
+    } else if (preceded_by(text, at, "class")) {
+      if (braced) {
+        class_braced.attempt(at - 5, value, out.class_braced);
+      } else {
+        class_quoted.attempt(at - 5, value, out.class_quoted);
       }
     }
-    equals = value;
   }
+
+  std::string_view text;
+  ClassMatches& out;
+  QuotedPass class_name_quoted, class_quoted;
+  TemplatePass templates;
+  BracedPass class_name_braced, class_braced;
+};
+
+bool is_candidate(char first, char second) {
+  if (first == '=') return second == '"' || second == '\'' || second == '`' || second == '{';
+  return first == 'q' && second == '!';
 }
 
-void scan_templates(std::string_view text, std::vector<ClassMatch>& out) {
+}  // namespace
+
+void scan_class_matches(std::string_view text, ClassMatches& out) {
+  Scan scan(text, out);
   const char* const data = text.data();
   const std::size_t size = text.size();
-  NextByte semicolon(text, ';');
-  std::size_t resume = 0;
-  std::size_t bang = 1;
-  while (bang < size) {
-    const void* hit = std::memchr(data + bang, '!', size - bang);
-    if (!hit) break;
-    bang = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-    const std::size_t start = bang - 1;
-    if (data[start] == 'q' && start >= resume) {
-      const std::size_t end = semicolon.at_or_after(bang + 1);
-      // No ";" after this "q!" means none after any later "q!" either.
-      if (end == NPOS) break;
-      out.push_back({start, end + 1, text.substr(start, end + 1 - start)});
-      resume = end + 1;
-      bang = resume + 1;
-      continue;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  // Sixteen pair tests at a time; candidates are rare, so the loop runs at memory speed.
+  const __m128i equals = _mm_set1_epi8('='), q = _mm_set1_epi8('q'), bang = _mm_set1_epi8('!');
+  const __m128i dquote = _mm_set1_epi8('"'), squote = _mm_set1_epi8('\''), backtick = _mm_set1_epi8('`'),
+                brace = _mm_set1_epi8('{');
+  for (; at + 17 <= size; at += 16) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1));
+    const __m128i opens = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(second, dquote), _mm_cmpeq_epi8(second, squote)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(second, backtick), _mm_cmpeq_epi8(second, brace)));
+    const __m128i hits = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(first, equals), opens),
+                                      _mm_and_si128(_mm_cmpeq_epi8(first, q), _mm_cmpeq_epi8(second, bang)));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    while (mask) {
+      scan.candidate(at + static_cast<std::size_t>(__builtin_ctz(mask)));
+      mask &= mask - 1;
     }
-    ++bang;
+  }
+#endif
+  for (; at + 1 < size; ++at) {
+    if (is_candidate(data[at], data[at + 1])) scan.candidate(at);
   }
 }
 

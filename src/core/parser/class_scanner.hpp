@@ -18,20 +18,17 @@ struct ClassMatch {
   bool operator==(const ClassMatch&) const = default;
 };
 
-// The matches of the four attribute patterns, each list left to right without overlap.
-struct AttributeMatches {
+// The matches of the five extraction patterns, in pass order, each list left to right
+// without overlap.
+struct ClassMatches {
   std::vector<ClassMatch> class_name_quoted;
   std::vector<ClassMatch> class_quoted;
+  std::vector<ClassMatch> templates;
   std::vector<ClassMatch> class_name_braced;
   std::vector<ClassMatch> class_braced;
-
-  void clear();
 };
 
-// One pass over the text for the className/class patterns in quoted and braced form.
-void scan_attributes(std::string_view text, AttributeMatches& out);
-
-// The matches of the q! template pattern, left to right.
-void scan_templates(std::string_view text, std::vector<ClassMatch>& out);
+// One pass over the text that finds the matches of all five patterns.
+void scan_class_matches(std::string_view text, ClassMatches& out);
 
 }  // namespace quorvane

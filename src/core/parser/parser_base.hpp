@@ -45,6 +45,10 @@ using ClassSplitter = std::vector<std::string> (*)(std::string_view);
 void collect_classes(const Parser& parser, std::string_view text, std::vector<std::string>& tokens,
                      std::unordered_set<std::string>& seen);
 
+// The tokens of one text as collect_classes adds them to empty accumulators, without the
+// seen set: the per-file walk needs only the list.
+std::vector<std::string> collect_classes_of_text(const Parser& parser, std::string_view text);
+
 // One extraction pass with a compiled pattern; `splitter` may be null (one piece per match).
 void collect_classes_by_regex(std::string_view text, const Regex& pattern, ClassSplitter splitter,
                               std::vector<std::string>& tokens, std::unordered_set<std::string>& seen,

@@ -92,10 +92,7 @@ Status per_file(const ParserFs& parser_fs, const std::vector<std::string>& input
       if (!name) return fail(EngineError::invalid_path(path_to_lossy_utf8(full)));
       auto text = read_file_utf8(full);
       if (!text) return fail(std::move(text.error()));
-      FileClasses item{output_dir / *name, {}};
-      std::unordered_set<std::string> seen;
-      collect_classes(parser_fs.parser, *text, item.classes, seen);
-      items.push_back(std::move(item));
+      items.push_back(FileClasses{output_dir / *name, collect_classes_of_text(parser_fs.parser, *text)});
     } else if (info.kind == PathKind::Directory && std::ranges::find(walk, info.id) == walk.end()) {
       auto entries = sorted_dir_entries(full);
       if (!entries) return fail(std::move(entries.error()));

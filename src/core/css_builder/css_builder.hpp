@@ -1,0 +1,56 @@
+// One build (`CssBuilder`): phase A computes every style sheet from the projects' sources
+// and sections, writing nothing; phase B writes outputs, the lock file and HTML injections.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/config/config_fs.hpp"
+#include "core/config/config_paths.hpp"
+#include "core/css_builder/output_css.hpp"
+#include "core/css_generator/css_generator_base.hpp"
+#include "core/engine_error.hpp"
+#include "core/parser/parser_fs.hpp"
+#include "infrastructure/css_optimizer/css_optimizer.hpp"
+#include "platform/regex.hpp"
+
+namespace quorvane {
+
+class CssBuilder {
+ public:
+  // Borrows the configuration, the working directory and the optimiser for one build.
+  static Result<CssBuilder> create(const ConfigFs& config, const std::filesystem::path& working_dir,
+                                   const CssOptimizer& optimizer);
+
+  Status build() const;
+
+  const ParserFs& parser_fs() const { return parser_fs_; }
+  const CssGenerator& css_generator() const { return css_generator_; }
+  const ConfigFs& config() const { return *config_; }
+  const std::filesystem::path& current_dir() const { return *current_dir_; }
+  const Regex& critical_css_regex() const { return critical_css_regex_; }
+
+ private:
+  CssBuilder(ParserFs parser_fs, CssGenerator css_generator, const ConfigFs& config,
+             const std::filesystem::path& current_dir, Regex critical_css_regex)
+      : parser_fs_(std::move(parser_fs)),
+        css_generator_(std::move(css_generator)),
+        config_(&config),
+        current_dir_(&current_dir),
+        critical_css_regex_(std::move(critical_css_regex)) {}
+
+  Result<std::vector<OutputSpells>> collect_output_spells() const;
+  // The section's custom-property blocks and styles, optimised; empty when it has neither.
+  Result<std::string> section_css(const std::optional<std::vector<ConfigFsCssCustomProperties>>& blocks,
+                                  const std::optional<std::vector<std::string>>& styles) const;
+
+  ParserFs parser_fs_;
+  CssGenerator css_generator_;
+  const ConfigFs* config_;
+  const std::filesystem::path* current_dir_;
+  Regex critical_css_regex_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,108 @@
+// From captured values to the distinct tokens of one text: splitting at Unicode White_Space,
+// bracket clean-up of braced pieces, and de-duplication by views into the text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "core/parser/class_scanner.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quorvane {
+
+// The byte length of the White_Space character at `at`, or 0 when there is none.
+std::size_t white_space_length(std::string_view text, std::size_t at);
+
+// Calls fn(piece) for each non-empty piece of the text between White_Space characters.
+template <class Fn>
+void for_each_class_piece(std::string_view text, Fn&& fn) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  std::size_t piece_start = 0;
+  // A byte below 0x21 or from 0x80 up may start White_Space; the others never do.
+  const auto visit = [&](std::size_t at) {
+    if (at < piece_start) return;  // inside a White_Space character already passed
+    if (const std::size_t space = white_space_length(text, at)) {
+      if (at > piece_start) fn(text.substr(piece_start, at - piece_start));
+      piece_start = at + space;
+    }
+  };
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i limit = _mm_set1_epi8(0x21);
+  for (; at + 16 <= size; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    // Signed comparison: bytes from 0x80 up are negative.
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(limit, bytes)));
+    while (mask) {
+      visit(at + static_cast<std::size_t>(__builtin_ctz(mask)));
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; at < size; ++at) {
+    const auto byte = static_cast<unsigned char>(data[at]);
+    if (byte < 0x21 || byte >= 0x80) visit(at);
+  }
+  if (size > piece_start) fn(text.substr(piece_start, size - piece_start));
+}
+
+// The cleaned text of strip_unbalanced_brackets, written into `out`; the other two are scratch.
+void strip_brackets_into(std::string_view text, std::string& out, std::vector<std::size_t>& stack,
+                         std::vector<char>& marked);
+
+// An open-addressing set of views; the viewed bytes must outlive the set.
+class ViewSet {
+ public:
+  ViewSet();
+  // True when the text was not in the set yet.
+  bool insert(std::string_view text);
+
+ private:
+  struct Slot {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::uint64_t hash = 0;
+  };
+  void grow();
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+// Gathers the distinct tokens of one text in pass order. A braced piece is remembered before
+// clean-up (cleaning is a function of the piece), so each distinct piece is cleaned once.
+class TokenSink {
+ public:
+  void add_split(const std::vector<ClassMatch>& matches);
+  void add_whole(const std::vector<ClassMatch>& matches);
+  void add_split_braced(const std::vector<ClassMatch>& matches);
+
+  // The distinct tokens so far, in first-seen order; views into the text or into the sink.
+  const std::vector<std::string_view>& tokens() const { return tokens_; }
+
+  // Appends the tokens that `seen` lacks to `out` and to `seen`.
+  void append_unseen(std::vector<std::string>& out, std::unordered_set<std::string>& seen) const;
+
+ private:
+  void add_token(std::string_view token);
+  void add_braced_piece(std::string_view piece);
+
+  ViewSet distinct_;
+  ViewSet braced_pieces_;
+  std::vector<std::string_view> tokens_;
+  std::deque<std::string> cleaned_;  // stable storage for cleaned pieces
+  std::string scratch_;
+  std::vector<std::size_t> stack_;
+  std::vector<char> marked_;
+};
+
+}  // namespace quorvane
