@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config_test_support.hpp"
+#include "test_support.hpp"
 #include "core/config/config_fs.hpp"
 
 namespace quorvane {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config_test_support.hpp"
+#include "test_support.hpp"
 #include "core/config/external_files.hpp"
 
 namespace quorvane {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "config_test_support.hpp"
+#include "test_support.hpp"
 #include "platform/files.hpp"
 
 namespace quorvane {

@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "config_test_support.hpp"
+#include "test_support.hpp"
 #include "platform/glob.hpp"
 
 namespace quorvane {

@@ -12,10 +12,12 @@
 
 #include "core/config/lock_file.hpp"
 #include "platform/files.hpp"
+#include "test_support.hpp"
 
 namespace quorvane {
 namespace {
 namespace fs = std::filesystem;
+using testing_support::make_undeletable;
 
 fs::path make_temp_dir() {
   std::string pattern = (fs::temp_directory_path() / "quorvane-lock-XXXXXX").string();
@@ -234,31 +236,6 @@ TEST_F(LockFileTest, IoFailuresAreReported) {
   update = build({"a.css"});
   ASSERT_FALSE(update.status.has_value());
   EXPECT_EQ(update.status.error().kind(), ErrorKind::Io);
-}
-
-// Makes unlinking the file fail: through its directory's permissions, or for the superuser
-// through the file's immutable flag. Returns an undo action, or nothing when neither works.
-std::function<void()> make_undeletable(const fs::path& file) {
-  if (::geteuid() != 0) {
-    fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-    return [dir = file.parent_path()] { fs::permissions(dir, fs::perms::owner_all); };
-  }
-  const int fd = ::open(file.c_str(), O_RDONLY);
-  if (fd < 0) return {};
-  int flags = 0;
-  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  flags |= FS_IMMUTABLE_FL;
-  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  ::close(fd);
-  if (!done) return {};
-  return [file] {
-    const int undo_fd = ::open(file.c_str(), O_RDONLY);
-    int undo_flags = 0;
-    ::ioctl(undo_fd, FS_IOC_GETFLAGS, &undo_flags);
-    undo_flags &= ~FS_IMMUTABLE_FL;
-    ::ioctl(undo_fd, FS_IOC_SETFLAGS, &undo_flags);
-    ::close(undo_fd);
-  };
 }
 
 TEST_F(LockFileTest, DeletionFailureStopsAndKeepsTheOldLockFile) {

@@ -1,9 +1,13 @@
-// Test helpers for the configuration and glob tests: a real temporary directory that is
-// removed afterwards, whole-file writes and reads, and a scoped change of directory.
+// Test helpers shared by the unit tests: a real temporary directory that is removed
+// afterwards, whole-file writes and reads, a scoped change of directory, notices, and more.
 #pragma once
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,7 +22,7 @@ namespace quorvane::testing_support {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-config-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-test-XXXXXX").string();
     const char* made = ::mkdtemp(pattern.data());
     path_ = made ? std::filesystem::path(made) : std::filesystem::path();
     // Canonical, so that paths built from the current directory compare equal.
@@ -81,6 +85,32 @@ class NoticeWatch {
 // <dir>/quorvane/config/quorvane.config.json
 inline std::filesystem::path config_file_in(const std::filesystem::path& dir) {
   return dir / "quorvane" / "config" / "quorvane.config.json";
+}
+
+// Makes replacing or unlinking the file fail: through its directory's permissions, or for the
+// superuser through the file's immutable flag. Returns an undo action, or nothing when neither works.
+inline std::function<void()> make_undeletable(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  if (::geteuid() != 0) {
+    fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    return [dir = file.parent_path()] { fs::permissions(dir, fs::perms::owner_all); };
+  }
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) return {};
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags |= FS_IMMUTABLE_FL;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  if (!done) return {};
+  return [file] {
+    const int undo_fd = ::open(file.c_str(), O_RDONLY);
+    int undo_flags = 0;
+    ::ioctl(undo_fd, FS_IOC_GETFLAGS, &undo_flags);
+    undo_flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(undo_fd, FS_IOC_SETFLAGS, &undo_flags);
+    ::close(undo_fd);
+  };
 }
 
 }  // namespace quorvane::testing_support

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "commands/shorten.hpp"
+#include "test_support.hpp"
+
+namespace quorvane {
+namespace {
+namespace fs = std::filesystem;
+using testing_support::config_file_in;
+using testing_support::CurrentDirGuard;
+using testing_support::make_undeletable;
+using testing_support::NoticeWatch;
+using testing_support::read_text;
+using testing_support::TempDir;
+using testing_support::write_text;
+
+TEST(FormatByteSizeTest, UnitsAndRounding) {
+  const std::vector<std::pair<std::int64_t, std::string>> cases = {
+      {0, "0 B"},          {1023, "1023 B"},          {-1023, "-1023 B"},     {1024, "1.00 KB"},
+      {1536, "1.50 KB"},   {1152, "1.12 KB"},         {1184, "1.16 KB"},      {-2048, "-2.00 KB"},
+      {1048575, "1024.00 KB"}, {1048576, "1.00 MB"},  {1073741824, "1.00 GB"}, {-1073741824, "-1.00 GB"},
+      {INT64_MIN, "-8589934592.00 GB"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    SCOPED_TRACE(bytes);
+    EXPECT_EQ(format_byte_size(bytes), text);
+  }
+}
+
+class ShortenTest : public ::testing::Test {
+ protected:
+  void project(const std::string& input_paths_json) {
+    write_text(config_file_in(dir_.path()),
+               R"({"scrolls": [{"name": "card", "spells": ["padding=1rem"]}], "projects": [{"projectName": "p", "inputPaths": )" +
+                   input_paths_json + "}]}");
+  }
+  fs::path at(const char* name) const { return dir_.path() / name; }
+  TempDir dir_;
+  // Input patterns are matched against the process's current directory, the run's working directory.
+  CurrentDirGuard cwd_{dir_.path()};
+};
+
+TEST_F(ShortenTest, RewritesTokensTemplatesAndCountsOccurrences) {
+  project(R"(["src"])");
+  write_text(at("src/a.html"),
+             "<p class=\"align-items=center\"></p><p class=\"align-items=center\"></p><p class=\"align-items=center\"></p>");
+  write_text(at("src/b.html"), "<i class=\"q!align-items=center----animation-delay=1s; hover:color=red all=unset card\"></i>");
+  write_text(at("src/c.html"), "<i class=\"algn-i=center c=red\"></i>");
+  const auto c_before = fs::last_write_time(at("src/c.html"));
+  NoticeWatch notices;
+  ASSERT_TRUE(shorten(dir_.path()).has_value());
+  EXPECT_EQ(read_text(at("src/a.html")),
+            "<p class=\"algn-i=center\"></p><p class=\"algn-i=center\"></p><p class=\"algn-i=center\"></p>");
+  // The empty piece and its separators stay; self-paired names and scrolls are left alone.
+  EXPECT_EQ(read_text(at("src/b.html")), "<i class=\"q!algn-i=center----anim-dl=1s; hover:c=red all=unset card\"></i>");
+  EXPECT_EQ(fs::last_write_time(at("src/c.html")), c_before);
+  const std::int64_t saved = 3 * 5 + 5 + 8 + 4;
+  EXPECT_EQ(notices.added(),
+            std::vector<std::string>{"5 spells shortened in 2 files, " + std::to_string(saved) + " B saved."});
+}
+
+TEST_F(ShortenTest, OneChangeUsesTheSingularAndNothingChangedAddsNoNotice) {
+  project(R"(["page.html", "missing.html"])");
+  write_text(at("page.html"), "<p class=\"padding-top=1px\"></p>");
+  {
+    NoticeWatch notices;
+    ASSERT_TRUE(shorten(dir_.path()).has_value());
+    EXPECT_EQ(notices.added(), std::vector<std::string>{"1 spell shortened in 1 file, 9 B saved."});
+  }
+  NoticeWatch notices;
+  ASSERT_TRUE(shorten(dir_.path()).has_value());
+  EXPECT_TRUE(notices.added().empty());
+}
+
+TEST_F(ShortenTest, FilesThatAreNotTextAreSkipped) {
+  project(R"(["src"])");
+  write_text(at("src/logo.png"), "\x89PNG\xFF\xFE class=\"color=red\"");
+  write_text(at("src/a.html"), "<p class=\"color=red\"></p>");
+  ASSERT_TRUE(shorten(dir_.path()).has_value());
+  EXPECT_EQ(read_text(at("src/logo.png")), "\x89PNG\xFF\xFE class=\"color=red\"");
+  EXPECT_EQ(read_text(at("src/a.html")), "<p class=\"c=red\"></p>");
+}
+
+TEST_F(ShortenTest, AWriteFailureStopsTheRunAndKeepsEarlierRewrites) {
+  project(R"(["a.html", "b.html", "c.html"])");
+  for (const char* name : {"a.html", "b.html", "c.html"}) write_text(at(name), "<p class=\"color=red\"></p>");
+  const auto undo = make_undeletable(at("c.html"));
+  if (!undo) GTEST_SKIP() << "cannot make a file unwritable here";
+  NoticeWatch notices;
+  auto result = shorten(dir_.path());
+  undo();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind(), ErrorKind::Io);
+  EXPECT_EQ(read_text(at("a.html")), "<p class=\"c=red\"></p>");
+  EXPECT_EQ(read_text(at("b.html")), "<p class=\"c=red\"></p>");
+  EXPECT_EQ(read_text(at("c.html")), "<p class=\"color=red\"></p>");
+  EXPECT_TRUE(notices.added().empty());
+}
+
+TEST_F(ShortenTest, TheWalkListsEveryFileAndSurvivesALinkToAnAncestor) {
+  write_text(at("src/a.html"), "");
+  write_text(at("src/deep/b.html"), "");
+  fs::create_symlink(dir_.path() / "src", at("src/deep/up"));
+  std::vector<fs::path> files;
+  ASSERT_TRUE(collect_files_recursive(at("src"), files).has_value());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<fs::path>{at("src/a.html"), at("src/deep/b.html")}));
+
+  std::vector<fs::path> none;
+  ASSERT_TRUE(collect_files_recursive(at("nothing-here"), none).has_value());
+  EXPECT_TRUE(none.empty());
+}
+
+}  // namespace
+}  // namespace quorvane
