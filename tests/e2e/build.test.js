@@ -229,3 +229,95 @@ test('shorten rewrites full property names to their aliases and reports the savi
   const again = run(dir, `start('shorten');`);
   assert.equal(again.stdout, successOutput(plain));
 });
+
+test('a section text that optimises to nothing is still written, listed and injected', (t) => {
+  const dir = makeTempDir(t);
+  const bare = [{ dataParam: 'theme', dataValue: 'dark', cssVariables: {} }];
+  writeTree(dir, project({
+    lock: true,
+    shared: [{ outputPath: 'dist/bare.css', cssCustomProperties: bare }],
+    critical: [{ fileToInlinePaths: ['src/index.html'], cssCustomProperties: bare }],
+  }));
+  const result = run(dir, `start('build');`);
+  assert.equal(result.stdout, successOutput(plain));
+  assert.equal(fs.readFileSync(path.join(dir, 'dist/bare.css'), 'utf8'), '');
+  const lock = JSON.parse(fs.readFileSync(path.join(dir, 'quorvane/quorvane.lock.json'), 'utf8'));
+  assert.deepEqual(lock.paths.sort(), [path.join(dir, 'quorvane/dist/index.css'), 'dist/bare.css'].sort());
+  assert.equal(
+    fs.readFileSync(path.join(dir, 'src/index.html'), 'utf8'),
+    PAGE.replace('</head>', '<style data-quorvane-critical-css></style></head>'),
+  );
+});
+
+test('sections that produce no text write nothing, say nothing and leave their HTML alone', (t) => {
+  const dir = makeTempDir(t);
+  const earlier = PAGE.replace('</head>', '<style data-quorvane-critical-css>old{}</style></head>');
+  writeTree(dir, {
+    ...project({
+      lock: true,
+      shared: [{ outputPath: 'dist/none.css' }, { outputPath: 'dist/foreign.css', styles: ['not-a-spell', 'missing.css'] }],
+      critical: [{ fileToInlinePaths: ['src/index.html'], styles: ['not-a-spell'] }],
+    }),
+    'src/index.html': earlier,
+  });
+  const result = run(dir, `start('build');`);
+  assert.equal(result.stdout, successOutput(plain));
+  assert.equal(fs.existsSync(path.join(dir, 'dist')), false);
+  assert.equal(fs.readFileSync(path.join(dir, 'src/index.html'), 'utf8'), earlier);
+  const lock = JSON.parse(fs.readFileSync(path.join(dir, 'quorvane/quorvane.lock.json'), 'utf8'));
+  assert.deepEqual(lock.paths, [path.join(dir, 'quorvane/dist/index.css')]);
+
+  // `shared` present but empty: nothing more is written or listed.
+  fs.writeFileSync(path.join(dir, 'quorvane/config/quorvane.config.json'), config({
+    projects: [{ projectName: 'site', inputPaths: ['src/**/*.html'] }], shared: [], lock: true,
+  }));
+  assert.equal(run(dir, `start('build');`).stdout, successOutput(plain));
+  assert.deepEqual(JSON.parse(fs.readFileSync(path.join(dir, 'quorvane/quorvane.lock.json'), 'utf8')).paths, [
+    path.join(dir, 'quorvane/dist/index.css'),
+  ]);
+});
+
+test('a failed write stops every later write: outputs, shared outputs, lock file, injection', (t) => {
+  const cases = [
+    { name: 'project output', obstacle: 'quorvane/dist/b.css', written: ['quorvane/dist/a.css'] },
+    { name: 'shared output', obstacle: 'dist/one.css', written: ['quorvane/dist/a.css', 'quorvane/dist/b.css', 'quorvane/dist/c.css'] },
+  ];
+  for (const c of cases) {
+    const dir = makeTempDir(t);
+    writeTree(dir, {
+      '.browserslistrc': 'defaults',
+      'src/a.html': '<head></head><p class="c=red"></p>',
+      'src/b.html': '<p class="c=green"></p>',
+      'src/c.html': '<p class="c=blue"></p>',
+      'quorvane/config/quorvane.config.json': config({
+        projects: [{ projectName: 'site', inputPaths: ['src'] }],
+        shared: [{ outputPath: 'dist/one.css', styles: ['p=1px'] }, { outputPath: 'dist/two.css', styles: ['p=2px'] }],
+        critical: [{ fileToInlinePaths: ['src/a.html'], styles: ['m=0'] }],
+        lock: true,
+      }),
+    });
+    fs.mkdirSync(path.join(dir, c.obstacle), { recursive: true });
+    const result = run(dir, `start('build');`);
+    assert.equal(result.stdout, failureOutput(plain, 'IO error: Is a directory (os error 21)'), c.name);
+    assert.equal(result.stderr, 'Error: IO error: Is a directory (os error 21)\n', c.name);
+    const files = Object.keys(readTree(dir)).filter((name) => name.endsWith('.css') || name.endsWith('.json'));
+    assert.deepEqual(files, [...c.written, 'quorvane/config/quorvane.config.json'].sort(), c.name);
+    assert.equal(fs.readFileSync(path.join(dir, 'src/a.html'), 'utf8'), '<head></head><p class="c=red"></p>', c.name);
+  }
+});
+
+test('an absolute outputDirPath is used as it stands', (t) => {
+  const dir = makeTempDir(t);
+  const elsewhere = makeTempDir(t);
+  writeTree(dir, {
+    '.browserslistrc': 'defaults',
+    'src/index.html': '<p class="c=red"></p>',
+    'quorvane/config/quorvane.config.json': config({
+      projects: [{ projectName: 'site', inputPaths: ['src'], outputDirPath: path.join(elsewhere, 'css') }],
+    }),
+  });
+  const result = run(dir, `start('build');`);
+  assert.equal(result.stdout, successOutput(plain));
+  assert.deepEqual(readTree(elsewhere), { 'css/index.css': '.c\\=red{color:red}' });
+  assert.equal(fs.existsSync(path.join(dir, 'quorvane/dist')), false);
+});

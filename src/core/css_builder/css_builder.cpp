@@ -53,7 +53,7 @@ Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells() const {
   return outputs;
 }
 
-Result<std::string> CssBuilder::section_css(const std::optional<std::vector<ConfigFsCssCustomProperties>>& blocks,
+Result<std::optional<std::string>> CssBuilder::section_css(const std::optional<std::vector<ConfigFsCssCustomProperties>>& blocks,
                                             const std::optional<std::vector<std::string>>& styles) const {
   std::string css;
   if (auto properties = custom_properties_css(blocks)) css += *properties;
@@ -62,8 +62,10 @@ Result<std::string> CssBuilder::section_css(const std::optional<std::vector<Conf
     if (!styled) return fail(std::move(styled.error()));
     css += *styled;
   }
-  if (css.empty()) return css;
-  return css_generator_.optimizer().optimize(css);
+  if (css.empty()) return std::nullopt;
+  auto optimized = css_generator_.optimizer().optimize(css);
+  if (!optimized) return fail(std::move(optimized.error()));
+  return std::optional<std::string>(std::move(*optimized));
 }
 
 Status CssBuilder::build() const {
@@ -89,7 +91,7 @@ Status CssBuilder::build() const {
       }
       auto css = section_css(section.css_custom_properties, section.styles);
       if (!css) return fail(std::move(css.error()));
-      if (!css->empty()) shared_outputs->push_back(OutputCss{section.output_path, std::move(*css)});
+      if (*css) shared_outputs->push_back(OutputCss{section.output_path, std::move(**css)});
     }
   }
 
@@ -103,8 +105,8 @@ Status CssBuilder::build() const {
       }
       auto css = section_css(section.css_custom_properties, section.styles);
       if (!css) return fail(std::move(css.error()));
-      if (css->empty()) continue;
-      for (const std::string& html : section.file_to_inline_paths) critical_outputs->push_back(OutputCss{html, *css});
+      if (!*css) continue;
+      for (const std::string& html : section.file_to_inline_paths) critical_outputs->push_back(OutputCss{html, **css});
     }
   }
 

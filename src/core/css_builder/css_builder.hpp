@@ -42,8 +42,9 @@ class CssBuilder {
         critical_css_regex_(std::move(critical_css_regex)) {}
 
   Result<std::vector<OutputSpells>> collect_output_spells() const;
-  // The section's custom-property blocks and styles, optimised; empty when it has neither.
-  Result<std::string> section_css(const std::optional<std::vector<ConfigFsCssCustomProperties>>& blocks,
+  // The section's custom-property blocks followed by its styles, optimised; nothing when that
+  // text is empty. A non-empty text that optimises to nothing still gives a (empty) result.
+  Result<std::optional<std::string>> section_css(const std::optional<std::vector<ConfigFsCssCustomProperties>>& blocks,
                                   const std::optional<std::vector<std::string>>& styles) const;
 
   ParserFs parser_fs_;
