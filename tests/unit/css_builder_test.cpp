@@ -229,6 +229,8 @@ class SectionFilesTest : public ::testing::Test {
 TEST_F(SectionFilesTest, SpellRulesComeBeforeFileTextsAndRepeatsCountOnce) {
   spit("base.css", "a{b:c}");
   spit("c=blue", "x{y:z}");  // a file whose name is also a spell is read as a file
+  fs::create_directory("m=0");
+  fs::create_symlink("base.css", "linked.css");
   Fixture f;
   struct Case {
     const char* name;
@@ -242,6 +244,9 @@ TEST_F(SectionFilesTest, SpellRulesComeBeforeFileTextsAndRepeatsCountOnce) {
       {"missing file that is a spell", {"p=1px", "missing.css", "foreign-class"}, ".p\\=1px{padding:1px;}"},
       {"existing file named like a spell", {"c=blue"}, "x{y:z}"},
       {"empty list", {}, ""},
+      {"a directory named like a spell is a spell", {"m=0"}, ".m\\=0{margin:0;}"},
+      {"a link to a file is followed", {"linked.css"}, "a{b:c}"},
+      {"a NUL byte names no file", {std::string("base.css\0", 9)}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,7 +264,7 @@ TEST_F(SectionFilesTest, UnreadableFileEntryFailsWithItsName) {
   auto css = style_section_css(f.generator, f.scrolls, {"c=red", "bad.css"});
   ASSERT_FALSE(css.has_value());
   EXPECT_EQ(css.error().message(),
-            "Invalid input: Error reading file bad.css; IO error: stream did not contain valid UTF-8");
+            "Invalid input: Error reading file bad.css; stream did not contain valid UTF-8");
   EXPECT_TRUE(f.optimizer.received.empty());
 }
 

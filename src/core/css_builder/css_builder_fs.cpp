@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool is_regular_file(const fs::path& path) {
+  // A text with a NUL byte names no file; the system call would see only the part before it.
+  if (path.native().find('\0') != std::string::npos) return false;
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -36,7 +38,8 @@ Result<std::string> style_section_css(const CssGenerator& generator, const std::
     if (is_regular_file(entry)) {
       auto text = read_file_utf8(entry);
       if (!text) {
-        return fail(EngineError::invalid_input(fmt::format("Error reading file {}; {}", entry, text.error().message())));
+        // The read error's own text, without the engine's "IO error: " prefix.
+        return fail(EngineError::invalid_input(fmt::format("Error reading file {}; {}", entry, text.error().detail())));
       }
       file_texts += *text;
       continue;
