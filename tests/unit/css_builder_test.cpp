@@ -155,6 +155,7 @@ TEST(MediaOrderTest, WidthsAndComparison) {
       {"@media (min-width:\xE3\x80\x80" "12em){}", 12},
       {"@media (min-width: \xD9\xA3px){}", std::nullopt},  // a non-ASCII digit
       {"@media (max-width: 600px){}", std::nullopt},
+      {"@media (min-width: 5px){\xFF}", std::nullopt},  // not UTF-8
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -166,6 +167,9 @@ TEST(MediaOrderTest, WidthsAndComparison) {
   EXPECT_FALSE(compare_by_min_width("@media a{}", "@media (min-width: 1px){}"));
   EXPECT_TRUE(compare_by_min_width("@media a", "@media a{}"));
   EXPECT_TRUE(compare_by_min_width("@media a{}", "@media b{}"));
+  // Bytes compare unsigned: a non-ASCII text sorts after an ASCII one.
+  EXPECT_TRUE(compare_by_min_width("@media z{}", "@media \xC3\xA9{}"));
+  EXPECT_FALSE(compare_by_min_width("@media \xC3\xA9{}", "@media z{}"));
 }
 
 TEST(MediaOrderTest, ManyMediaRulesSortStably) {

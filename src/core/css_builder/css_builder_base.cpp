@@ -50,7 +50,8 @@ bool ordered_before(std::optional<std::uint32_t> wa, std::string_view a, std::op
 }  // namespace
 
 std::optional<std::uint32_t> media_min_width(std::string_view rule) {
-  auto match = min_width_regex().find(rule, 0, true);
+  // Checked search: the text is anyone's, and a text that is not UTF-8 has no width.
+  auto match = min_width_regex().find(rule);
   if (!match) return std::nullopt;
   const std::string_view digits = match->group_or_empty(1);
   std::uint32_t value = 0;
