@@ -3,7 +3,6 @@
 #include "commands/shorten.hpp"
 
 #include <cerrno>
-#include <cstdio>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unordered_set>
@@ -179,10 +178,9 @@ std::string format_byte_size(std::int64_t bytes) {
     divisor = 1048576.0;
     unit = "MB";
   }
-  // printf rounds the exact binary value; exact halves go to the even hundredth.
-  char number[64];
-  std::snprintf(number, sizeof number, "%.2f", static_cast<double>(bytes) / divisor);
-  return fmt::format("{} {}", number, unit);
+  // fmt rounds the exact binary value (exact halves to the even hundredth) and, unlike printf,
+  // ignores the host process's LC_NUMERIC, so the decimal mark is always a full stop.
+  return fmt::format("{:.2f} {}", static_cast<double>(bytes) / divisor, unit);
 }
 
 Status shorten(const fs::path& working_dir) {

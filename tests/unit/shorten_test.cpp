@@ -22,6 +22,8 @@ TEST(FormatByteSizeTest, UnitsAndRounding) {
       {1536, "1.50 KB"},   {1152, "1.12 KB"},         {1184, "1.16 KB"},      {-2048, "-2.00 KB"},
       {1048575, "1024.00 KB"}, {1048576, "1.00 MB"},  {1073741824, "1.00 GB"}, {-1073741824, "-1.00 GB"},
       {INT64_MIN, "-8589934592.00 GB"},
+      // Exact halves go to the even hundredth, up as well as down.
+      {1408, "1.38 KB"},   {1664, "1.62 KB"},         {-1408, "-1.38 KB"},    {1179648, "1.12 MB"},
   };
   for (const auto& [bytes, text] : cases) {
     SCOPED_TRACE(bytes);
