@@ -1,36 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 
-#include "buffer/message_buffer.hpp"
 #include "core/config/config_paths.hpp"
+#include "test_support.hpp"
 
 namespace quorvane {
 namespace {
 namespace fs = std::filesystem;
+using testing_support::NoticeWatch;
+using testing_support::TempDir;
+using testing_support::write_text;
 
 constexpr const char* kCreated = "Configuration and directories created successfully at `./quorvane`.";
 
 class ConfigPathsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quorvane-paths-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    cwd_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(cwd_); }
-
   // Notices added since the test started.
-  std::vector<std::string> new_messages() const {
-    auto all = get_messages();
-    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before_), all.end());
-  }
+  std::vector<std::string> new_messages() const { return notices_.added(); }
 
-  fs::path cwd_;
-  std::size_t before_ = get_messages().size();
+  TempDir dir_;
+  const fs::path cwd_ = dir_.path();
+  NoticeWatch notices_;
 };
 
 TEST_F(ConfigPathsTest, FirstCallCreatesBothDirectoriesWithOneNotice) {
@@ -62,9 +55,7 @@ TEST_F(ConfigPathsTest, ExistingBaseWithoutConfigDirectory) {
 }
 
 TEST_F(ConfigPathsTest, FailuresAreIoErrorsAndCreateNothing) {
-  {
-    std::ofstream(cwd_ / "quorvane") << "not a directory";
-  }
+  write_text(cwd_ / "quorvane", "not a directory");
   auto base = config_base_dir(cwd_);
   ASSERT_TRUE(base.has_value());
   auto path = config_file_path(cwd_);

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "core/css_builder/css_builder_base.hpp"
 #include "core/css_builder/css_builder_fs.hpp"
 #include "core/css_generator/css_generator_base.hpp"
+#include "test_support.hpp"
 
 namespace quorvane {
 namespace {
 namespace fs = std::filesystem;
+using testing_support::CurrentDirGuard;
+using testing_support::NoticeWatch;
+using testing_support::read_text;
+using testing_support::TempDir;
+using testing_support::write_text;
 
 // Records every text it is asked to optimise and hands it back unchanged (or fails on request).
 class RecordingOptimizer : public CssOptimizer {
@@ -24,29 +29,6 @@ class RecordingOptimizer : public CssOptimizer {
   mutable std::vector<std::string> received;
   std::string fail_on;
 };
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "quorvane-sheets-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void spit(const fs::path& p, std::string_view text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
 
 struct Fixture {
   RecordingOptimizer optimizer;
@@ -221,18 +203,13 @@ TEST(SectionsTest, OutputCssIsOptimisedAndEmptyOutputsStay) {
 // run inside a temporary directory.
 class SectionFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    fs::current_path(dir_.path());
-  }
-  void TearDown() override { fs::current_path(previous_); }
   TempDir dir_;
-  fs::path previous_;
+  CurrentDirGuard cwd_{dir_.path()};
 };
 
 TEST_F(SectionFilesTest, SpellRulesComeBeforeFileTextsAndRepeatsCountOnce) {
-  spit("base.css", "a{b:c}");
-  spit("c=blue", "x{y:z}");  // a file whose name is also a spell is read as a file
+  write_text("base.css", "a{b:c}");
+  write_text("c=blue", "x{y:z}");  // a file whose name is also a spell is read as a file
   fs::create_directory("m=0");
   fs::create_symlink("base.css", "linked.css");
   Fixture f;
@@ -263,7 +240,7 @@ TEST_F(SectionFilesTest, SpellRulesComeBeforeFileTextsAndRepeatsCountOnce) {
 }
 
 TEST_F(SectionFilesTest, UnreadableFileEntryFailsWithItsName) {
-  spit("bad.css", "\xFF\xFE");
+  write_text("bad.css", "\xFF\xFE");
   Fixture f;
   auto css = style_section_css(f.generator, f.scrolls, {"c=red", "bad.css"});
   ASSERT_FALSE(css.has_value());
@@ -274,17 +251,17 @@ TEST_F(SectionFilesTest, UnreadableFileEntryFailsWithItsName) {
 
 TEST_F(SectionFilesTest, WriteOutputFilesCreatesDirectoriesAndReplacesWhole) {
   ASSERT_TRUE(write_output_files({{"dist/css/app.css", "a{}"}, {"app.css", "b{}"}}).has_value());
-  EXPECT_EQ(slurp("dist/css/app.css"), "a{}");
-  EXPECT_EQ(slurp("app.css"), "b{}");
+  EXPECT_EQ(read_text("dist/css/app.css"), "a{}");
+  EXPECT_EQ(read_text("app.css"), "b{}");
   ASSERT_TRUE(write_output_files({{"dist/css/app.css", ""}}).has_value());
-  EXPECT_EQ(slurp("dist/css/app.css"), "");
+  EXPECT_EQ(read_text("dist/css/app.css"), "");
 
   // The first failure stops the list: earlier pairs stay written, later ones are not written.
   fs::create_directory("taken");
   auto result = write_output_files({{"first.css", "1"}, {"taken", "2"}, {"third.css", "3"}});
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind(), ErrorKind::Io);
-  EXPECT_EQ(slurp("first.css"), "1");
+  EXPECT_EQ(read_text("first.css"), "1");
   EXPECT_FALSE(fs::exists("third.css"));
 }
 
@@ -314,28 +291,28 @@ TEST_F(SectionFilesTest, CriticalCssReplacesEarlierBlocksBeforeTheLastHead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    spit("page.html", c.html);
+    write_text("page.html", c.html);
     ASSERT_TRUE(inject_critical_css(dir_.path(), pattern, {{"page.html", "a{}"}}).has_value());
-    EXPECT_EQ(slurp("page.html"), c.expected);
+    EXPECT_EQ(read_text("page.html"), c.expected);
     if (!c.stable) continue;
     ASSERT_TRUE(inject_critical_css(dir_.path(), pattern, {{"page.html", "a{}"}}).has_value());
-    EXPECT_EQ(slurp("page.html"), c.expected);
+    EXPECT_EQ(read_text("page.html"), c.expected);
   }
 
-  spit("two.html", "<head></head>");
+  write_text("two.html", "<head></head>");
   ASSERT_TRUE(inject_critical_css(dir_.path(), pattern, {{"two.html", "first{}"}, {"two.html", "second{}"}}));
-  EXPECT_EQ(slurp("two.html"), "<head><style data-quorvane-critical-css>second{}</style></head>");
+  EXPECT_EQ(read_text("two.html"), "<head><style data-quorvane-critical-css>second{}</style></head>");
 }
 
 TEST_F(SectionFilesTest, MissingHtmlFileFailsAndEarlierFilesKeepTheirNewText) {
   const Regex pattern = *Regex::compile(CRITICAL_CSS_PATTERN);
-  spit("a.html", "<head></head>");
-  spit("c.html", "<head></head>");
+  write_text("a.html", "<head></head>");
+  write_text("c.html", "<head></head>");
   auto result = inject_critical_css(dir_.path(), pattern, {{"a.html", "x{}"}, {"b.html", "x{}"}, {"c.html", "x{}"}});
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message(), "IO error: No such file or directory (os error 2)");
-  EXPECT_EQ(slurp("a.html"), "<head><style data-quorvane-critical-css>x{}</style></head>");
-  EXPECT_EQ(slurp("c.html"), "<head></head>");
+  EXPECT_EQ(read_text("a.html"), "<head><style data-quorvane-critical-css>x{}</style></head>");
+  EXPECT_EQ(read_text("c.html"), "<head></head>");
 }
 
 }  // namespace

@@ -1,38 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "buffer/message_buffer.hpp"
 #include "infrastructure/css_optimizer/minifying_css_optimizer.hpp"
+#include "test_support.hpp"
 
 namespace quorvane {
 namespace {
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "quorvane-optimizer-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void spit(const fs::path& p, std::string_view text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
+using testing_support::read_text;
+using testing_support::TempDir;
+using testing_support::write_text;
 
 class FakeResolver final : public BrowserResolver {
  public:
@@ -74,7 +53,7 @@ TEST(MinifyingCssOptimizerTest, CreatesMissingFileWithDefaultsAndANotice) {
 
   ASSERT_TRUE(MinifyingCssOptimizer::create(dir.path(), resolver, library));
 
-  EXPECT_EQ(slurp(dir.path() / ".browserslistrc"), "defaults");
+  EXPECT_EQ(read_text(dir.path() / ".browserslistrc"), "defaults");
   EXPECT_EQ(notice_count(CREATED_NOTICE), before + 1);
   ASSERT_EQ(resolver.calls.size(), 1u);
   EXPECT_EQ(resolver.calls[0], std::vector<std::string>{"defaults"});
@@ -83,14 +62,14 @@ TEST(MinifyingCssOptimizerTest, CreatesMissingFileWithDefaultsAndANotice) {
 TEST(MinifyingCssOptimizerTest, ExistingFileIsReadUnchangedAndItsLinesPassedAsTheyAre) {
   TempDir dir;
   const std::string text = "last 2 Chrome versions\r\nnot dead\n\n# kept\n";
-  spit(dir.path() / ".browserslistrc", text);
+  write_text(dir.path() / ".browserslistrc", text);
   FakeResolver resolver;
   FakeLibrary library;
   const std::size_t before = notice_count(CREATED_NOTICE);
 
   ASSERT_TRUE(MinifyingCssOptimizer::create(dir.path(), resolver, library));
 
-  EXPECT_EQ(slurp(dir.path() / ".browserslistrc"), text);
+  EXPECT_EQ(read_text(dir.path() / ".browserslistrc"), text);
   EXPECT_EQ(notice_count(CREATED_NOTICE), before);
   ASSERT_EQ(resolver.calls.size(), 1u);
   EXPECT_EQ(resolver.calls[0], (std::vector<std::string>{"last 2 Chrome versions", "not dead", "", "# kept"}));
@@ -146,7 +125,7 @@ TEST(MinifyingCssOptimizerTest, FailuresOfCreate) {
        false},
       {"file is not UTF-8",
        [](const fs::path& dir) {
-         spit(dir / ".browserslistrc", "defaults\xFF");
+         write_text(dir / ".browserslistrc", "defaults\xFF");
          return dir;
        },
        std::vector<ResolvedBrowser>{},

@@ -1,35 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 
 #include "platform/files.hpp"
 #include "platform/regex.hpp"
 #include "platform/text.hpp"
 #include "platform/unicode.hpp"
+#include "test_support.hpp"
 
 namespace quorvane {
 namespace {
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "quorvane-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::read_text;
+using testing_support::TempDir;
+using testing_support::write_text;
 
 TEST(UnicodeTest, ValidationAndLossyConversion) {
   struct Case {
@@ -88,8 +73,8 @@ TEST(RegexTest, UnicodeClassesIterationAndReplace) {
 
 TEST(FilesTest, ReadsUtf8AndRejectsOtherBytes) {
   TempDir dir;
-  std::ofstream(dir.path() / "ok.txt") << "caf\xC3\xA9";
-  std::ofstream(dir.path() / "bad.bin") << "\xFF\xFE";
+  write_text(dir.path() / "ok.txt", "caf\xC3\xA9");
+  write_text(dir.path() / "bad.bin", "\xFF\xFE");
   EXPECT_EQ(read_file_utf8(dir.path() / "ok.txt").value(), "caf\xC3\xA9");
   auto bad = read_file_utf8(dir.path() / "bad.bin");
   ASSERT_FALSE(bad.has_value());
@@ -103,11 +88,11 @@ TEST(FilesTest, SafeWriteReplacesWholeKeepsModeAndFollowsLinks) {
   TempDir dir;
   const fs::path target = dir.path() / "page.html";
   ASSERT_TRUE(write_file_atomic(target, "first").has_value());
-  EXPECT_EQ(slurp(target), "first");
+  EXPECT_EQ(read_text(target), "first");
 
   ::chmod(target.c_str(), 0640);
   ASSERT_TRUE(write_file_atomic(target, "second").has_value());
-  EXPECT_EQ(slurp(target), "second");
+  EXPECT_EQ(read_text(target), "second");
   struct stat st {};
   ::stat(target.c_str(), &st);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -116,7 +101,7 @@ TEST(FilesTest, SafeWriteReplacesWholeKeepsModeAndFollowsLinks) {
   fs::create_symlink("page.html", link);
   ASSERT_TRUE(write_file_atomic(link, "through link").has_value());
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
-  EXPECT_EQ(slurp(target), "through link");
+  EXPECT_EQ(read_text(target), "through link");
 
   // No temporary files are left behind.
   std::size_t entries = 0;

@@ -5,23 +5,12 @@
 
 #include "buffer/message_buffer.hpp"
 #include "driver/run_cli.hpp"
+#include "test_support.hpp"
 
 namespace quorvane {
 namespace {
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "quorvane-cli-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testing_support::TempDir;
 
 class RecordingOutput final : public OutputStream {
  public:
