@@ -4,6 +4,7 @@
 
 #include "core/css_builder/css_builder_base.hpp"
 #include "core/css_builder/css_builder_fs.hpp"
+#include "core/css_generator/class_selector.hpp"
 #include "core/css_generator/css_generator_base.hpp"
 #include "test_support.hpp"
 
@@ -113,6 +114,59 @@ TEST(BuildRulesTest, KeyframesGoToThePlainListBeforeMediaRules) {
   EXPECT_TRUE(rules[0].starts_with("@keyframes fade-in {")) << rules[0];
   EXPECT_EQ(rules[1], ".c\\=red{color:red;}");
   EXPECT_TRUE(rules[2].starts_with("@media (min-width: 768px){.md\\_\\_q-anim\\=fade-in")) << rules[2];
+}
+
+TEST(BuildRulesTest, EmptyBlocksAndInnerKeyframes) {
+  Fixture f;
+  f.scrolls = ScrollMap{{"ghost", {"nope=1"}}, {"fader", {"q-anim=fade-in", "c=red"}}};
+  // A block of nothing under an area is still a media rule, sorted with its width.
+  auto rules = build_rules_from_spells(f.generator, {**Spell::create("lg__c=red", f.scrolls),
+                                                     **Spell::create("md__ghost", f.scrolls)});
+  ASSERT_TRUE(rules.has_value());
+  EXPECT_EQ(*rules, (std::vector<std::string>{"@media (min-width: 768px){}",
+                                              "@media (min-width: 1024px){.lg\\_\\_c\\=red{color:red;}}"}));
+
+  // Inner keyframes follow the plain rules, before every media rule, and keep their text.
+  auto plain_keyframes = build_rules_from_spells(f.generator, {**Spell::create("q-anim=fade-in", f.scrolls)});
+  ASSERT_TRUE(plain_keyframes.has_value());
+  ASSERT_EQ(plain_keyframes->size(), 2u);
+  const std::string& keyframes = (*plain_keyframes)[1];
+  ASSERT_TRUE(keyframes.starts_with("@keyframes fade-in")) << keyframes;
+  auto folded = build_rules_from_spells(f.generator, {**Spell::create("md__fader", f.scrolls)});
+  ASSERT_TRUE(folded.has_value());
+  ASSERT_EQ(folded->size(), 2u);
+  EXPECT_EQ((*folded)[0], keyframes);
+  EXPECT_TRUE((*folded)[1].starts_with("@media (min-width: 768px){.md\\_\\_fader {")) << (*folded)[1];
+  EXPECT_TRUE((*folded)[1].ends_with(".md\\_\\_fader{color:red;}}")) << (*folded)[1];
+}
+
+TEST(BuildRulesTest, ARawAreaSortsByItsOwnWidth) {
+  Fixture f;
+  auto rules = rules_of(f, {"lg__c=red", "(min-width:900px)__c=blue", "md__c=pink"});
+  ASSERT_EQ(rules.size(), 3u);
+  EXPECT_TRUE(rules[0].starts_with("@media (min-width: 768px)")) << rules[0];
+  EXPECT_TRUE(rules[1].starts_with("@media (min-width:900px)")) << rules[1];
+  EXPECT_TRUE(rules[2].starts_with("@media (min-width: 1024px)")) << rules[2];
+}
+
+TEST(BuildRulesTest, TheOuterSelectorIsBuiltOnceForEveryInnerRule) {
+  Fixture f;
+  // A space in a template (possible in a section's style entry) is noticed by the piece that
+  // holds it (which gives no rule here) and again each time the outer selector is built.
+  const std::vector<std::pair<std::string_view, std::size_t>> cases = {
+      {"q!no pe=1;", 1},
+      {"q!c=red--no pe=1;", 2},
+      {"q!c=red--no pe=1--m=0;", 3},
+  };
+  for (const auto& [token, count] : cases) {
+    SCOPED_TRACE(std::string(token));
+    auto spell = Spell::create(token, f.scrolls);
+    ASSERT_TRUE(spell && *spell);
+    NoticeWatch notices;
+    auto rules = build_rules_from_spells(f.generator, {**spell});
+    ASSERT_TRUE(rules.has_value()) << rules.error().message();
+    EXPECT_EQ(notices.added(), std::vector<std::string>(count, std::string(SPACE_NOTICE)));
+  }
 }
 
 TEST(BuildRulesTest, ErrorsEndTheCall) {
