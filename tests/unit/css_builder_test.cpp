@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "core/css_builder/css_builder_base.hpp"
 #include "core/css_builder/css_builder_fs.hpp"
@@ -356,6 +357,20 @@ TEST_F(SectionFilesTest, CriticalCssReplacesEarlierBlocksBeforeTheLastHead) {
   write_text("two.html", "<head></head>");
   ASSERT_TRUE(inject_critical_css(dir_.path(), pattern, {{"two.html", "first{}"}, {"two.html", "second{}"}}));
   EXPECT_EQ(read_text("two.html"), "<head><style data-quorvane-critical-css>second{}</style></head>");
+}
+
+TEST_F(SectionFilesTest, HtmlIsRewrittenThroughLinksAndKeepsItsPermissions) {
+  const Regex pattern = *Regex::compile(CRITICAL_CSS_PATTERN);
+  write_text("site/index.html", "<head></head>");
+  ::chmod("site/index.html", 0640);
+  fs::create_symlink("site/index.html", "linked.html");
+  ASSERT_TRUE(inject_critical_css(dir_.path(), pattern, {{"linked.html", "x{}"}}).has_value());
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status("linked.html")));
+  EXPECT_EQ(read_text("site/index.html"), "<head><style data-quorvane-critical-css>x{}</style></head>");
+  struct stat st {};
+  ASSERT_EQ(::stat("site/index.html", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(std::distance(fs::directory_iterator("site"), fs::directory_iterator()), 1);
 }
 
 TEST_F(SectionFilesTest, MissingHtmlFileFailsAndEarlierFilesKeepTheirNewText) {

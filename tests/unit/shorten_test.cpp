@@ -101,6 +101,35 @@ TEST_F(ShortenTest, AWriteFailureStopsTheRunAndKeepsEarlierRewrites) {
   EXPECT_TRUE(notices.added().empty());
 }
 
+TEST_F(ShortenTest, TheRewriteIsTextualAndFindsTheComponentByItsFirstOccurrence) {
+  project(R"(["page.html"])");
+  write_text(at("page.html"),
+             "<p class=\"{_>_color}color=red align-items=center\">align-items=center</p>"
+             "<script>const x = 'align-items=center';</script>");
+  NoticeWatch notices;
+  ASSERT_TRUE(shorten(dir_.path()).has_value());
+  // Every occurrence anywhere in the file; the component's text inside the focus comes first.
+  EXPECT_EQ(read_text(at("page.html")),
+            "<p class=\"{_>_c}color=red algn-i=center\">algn-i=center</p>"
+            "<script>const x = 'algn-i=center';</script>");
+  EXPECT_EQ(notices.added(), std::vector<std::string>{"4 spells shortened in 1 file, 19 B saved."});
+}
+
+TEST_F(ShortenTest, SourcesAreRewrittenThroughLinksAndKeepTheirPermissions) {
+  project(R"(["link.html"])");
+  write_text(at("real/page.html"), "<p class=\"color=red\"></p>");
+  ::chmod(at("real/page.html").c_str(), 0640);
+  fs::create_symlink("real/page.html", at("link.html"));
+  ASSERT_TRUE(shorten(dir_.path()).has_value());
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(at("link.html"))));
+  EXPECT_EQ(read_text(at("real/page.html")), "<p class=\"c=red\"></p>");
+  struct stat st {};
+  ASSERT_EQ(::stat(at("real/page.html").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // Nothing but the rewritten file is left in its directory (no temporary file).
+  EXPECT_EQ(std::distance(fs::directory_iterator(at("real")), fs::directory_iterator()), 1);
+}
+
 TEST_F(ShortenTest, TheWalkListsEveryFileAndSurvivesALinkToAnAncestor) {
   write_text(at("src/a.html"), "");
   write_text(at("src/deep/b.html"), "");
