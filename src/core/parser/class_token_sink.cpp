@@ -5,24 +5,22 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvane {
 namespace {
 
-bool is_bracket_or_quote(char c) {
-  switch (c) {
-    case '(': case ')': case '[': case ']': case '{': case '}': case '"': case '\'': case '`':
-      return true;
-    default:
-      return false;
-  }
-}
+enum : unsigned char { PLAIN = 0, QUOTE = 1, OPENER = 2, CLOSER = 4 };
 
-bool needs_stripping(std::string_view text) {
-  for (char c : text) {
-    if (is_bracket_or_quote(c)) return true;
-  }
-  return false;
-}
+constexpr std::array<unsigned char, 256> CHAR_KIND = [] {
+  std::array<unsigned char, 256> table{};
+  for (unsigned char c : {'"', '\'', '`'}) table[c] = QUOTE;
+  for (unsigned char c : {'(', '[', '{'}) table[c] = OPENER;
+  for (unsigned char c : {')', ']', '}'}) table[c] = CLOSER;
+  return table;
+}();
 
 std::uint64_t load(const char* p, std::size_t n) {
   std::uint64_t v = 0;
@@ -84,61 +82,121 @@ std::size_t white_space_length(std::string_view text, std::size_t at) {
   }
 }
 
-void strip_brackets_into(std::string_view text, std::string& out, std::vector<std::size_t>& stack,
-                         std::vector<char>& marked) {
+namespace {
+
+// Appends the positions of the quotes, backticks and brackets of the text to `out`.
+void find_specials(std::string_view text, std::vector<std::size_t>& out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, so the work per byte stays a few vector operations and only the
+  // special characters cost a branch.
+  const auto eq = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i quotes = _mm_or_si128(_mm_or_si128(eq(v, '"'), eq(v, '\'')), eq(v, '`'));
+    const __m128i round_square = _mm_or_si128(_mm_or_si128(eq(v, '('), eq(v, ')')), _mm_or_si128(eq(v, '['), eq(v, ']')));
+    const __m128i curly = _mm_or_si128(eq(v, '{'), eq(v, '}'));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(quotes, _mm_or_si128(round_square, curly))));
+    while (mask) {
+      out.push_back(i + static_cast<std::size_t>(__builtin_ctz(mask)));
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (CHAR_KIND[static_cast<unsigned char>(text[i])] != PLAIN) out.push_back(i);
+  }
+}
+
+}  // namespace
+
+std::string_view strip_brackets(std::string_view text, StripScratch& scratch) {
+  std::vector<std::size_t>& specials = scratch.specials;
+  specials.clear();
+  find_specials(text, specials);
+  if (specials.empty()) return text;
+
   // One stack for the three bracket kinds: a closer pops whatever opener is on top, and only a
-  // matching pair is kept. Positions are byte offsets of ASCII characters.
+  // matching pair is kept. The stack holds indexes into `specials`.
+  std::vector<char>& keep = scratch.keep;
+  keep.assign(specials.size(), 0);
+  std::vector<std::size_t>& stack = scratch.stack;
   stack.clear();
-  marked.assign(text.size(), 0);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '(' || c == '[' || c == '{') {
-      stack.push_back(i);
-    } else if ((c == ')' || c == ']' || c == '}') && !stack.empty()) {
-      const std::size_t at = stack.back();
+  for (std::size_t k = 0; k < specials.size(); ++k) {
+    const char c = text[specials[k]];
+    const unsigned kind = CHAR_KIND[static_cast<unsigned char>(c)];
+    if (kind == OPENER) {
+      stack.push_back(k);
+    } else if (kind == CLOSER && !stack.empty()) {
+      const std::size_t opener_index = stack.back();
       stack.pop_back();
-      const char opener = text[at];
-      if ((c == ')' && opener == '(') || (c == ']' && opener == '[') || (c == '}' && opener == '{')) {
-        marked[at] = 1;
-        marked[i] = 1;
+      const char opener = text[specials[opener_index]];
+      if ((opener == '(' && c == ')') || (opener == '[' && c == ']') || (opener == '{' && c == '}')) {
+        keep[opener_index] = 1;
+        keep[k] = 1;
       }
     }
   }
-  out.clear();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!is_bracket_or_quote(text[i]) || marked[i]) out += text[i];
+
+  // Dropped characters only at the two ends leave a view of the text; others need a copy.
+  std::size_t lead = 0;  // characters dropped from the start
+  std::size_t k = 0;
+  for (; k < specials.size() && (keep[k] || specials[k] == lead); ++k) {
+    if (keep[k]) break;
+    ++lead;
   }
+  std::size_t end = text.size();  // one past the last kept character
+  std::size_t j = specials.size();
+  while (j > k && !keep[j - 1] && specials[j - 1] == end - 1) {
+    --j;
+    --end;
+  }
+  bool inner_drop = false;
+  for (std::size_t m = k; m < j; ++m) {
+    if (!keep[m]) {
+      inner_drop = true;
+      break;
+    }
+  }
+  if (!inner_drop) return end > lead ? text.substr(lead, end - lead) : text.substr(lead, 0);
+  scratch.out.clear();
+  std::size_t from = lead;
+  for (std::size_t m = k; m < j; ++m) {
+    if (keep[m]) continue;
+    scratch.out.append(text.substr(from, specials[m] - from));
+    from = specials[m] + 1;
+  }
+  scratch.out.append(text.substr(from, end - from));
+  return scratch.out;
 }
 
-ViewSet::ViewSet() : slots_(256) {}
+ViewSet::ViewSet() : tags_(1024, 0), entries_(1024) {}
 
-bool ViewSet::insert(std::string_view text) {
-  if ((count_ + 1) * 2 > slots_.size()) grow();
-  const std::uint64_t h = hash_bytes(text);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-    Slot& slot = slots_[i];
-    if (!slot.data) {
-      // An empty view may have a null pointer: give it one that marks the slot taken.
-      slot = {text.empty() ? "" : text.data(), text.size(), h};
-      ++count_;
-      return true;
-    }
-    if (slot.hash == h && slot.size == text.size() && std::memcmp(slot.data, text.data(), text.size()) == 0) {
-      return false;
-    }
-  }
+std::uint64_t ViewSet::hash(std::string_view text) { return hash_bytes(text); }
+
+bool ViewSet::same(const Entry& entry, std::string_view text) {
+  const std::size_t n = text.size();
+  if (entry.size != n) return false;
+  const char* a = entry.data;
+  const char* b = text.data();
+  // Short texts, the usual case, compare as two overlapping words.
+  if (n >= 8 && n <= 16) return load(a, 8) == load(b, 8) && load(a + n - 8, 8) == load(b + n - 8, 8);
+  if (n >= 4 && n < 8) return load(a, 4) == load(b, 4) && load(a + n - 4, 4) == load(b + n - 4, 4);
+  return n == 0 || std::memcmp(a, b, n) == 0;
 }
 
 void ViewSet::grow() {
-  std::vector<Slot> old(slots_.size() * 2);
-  old.swap(slots_);
-  const std::size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (!slot.data) continue;
-    std::size_t i = slot.hash & mask;
-    while (slots_[i].data) i = (i + 1) & mask;
-    slots_[i] = slot;
+  std::vector<std::uint32_t> old_tags(tags_.size() * 2, 0);
+  std::vector<Entry> old_entries(entries_.size() * 2);
+  old_tags.swap(tags_);
+  old_entries.swap(entries_);
+  const std::size_t mask = tags_.size() - 1;
+  for (std::size_t k = 0; k < old_tags.size(); ++k) {
+    if (!old_tags[k]) continue;
+    std::size_t i = old_entries[k].hash & mask;
+    while (tags_[i]) i = (i + 1) & mask;
+    tags_[i] = old_tags[k];
+    entries_[i] = old_entries[k];
   }
 }
 
@@ -148,17 +206,12 @@ void TokenSink::add_token(std::string_view token) {
 
 void TokenSink::add_braced_piece(std::string_view piece) {
   if (!braced_pieces_.insert(piece)) return;
-  if (!needs_stripping(piece)) {
-    add_token(piece);
-    return;
-  }
-  strip_brackets_into(piece, scratch_, stack_, marked_);
-  const std::string& cleaned = cleaned_.emplace_back(scratch_);
-  if (distinct_.insert(cleaned)) {
-    tokens_.push_back(cleaned);
-  } else {
-    cleaned_.pop_back();
-  }
+  const std::string_view cleaned = strip_brackets(piece, scratch_);
+  const bool is_view = cleaned.data() != scratch_.out.data() || cleaned.empty();
+  const bool added = is_view ? distinct_.insert(cleaned) : distinct_.insert_stable(cleaned, [&]() -> std::string_view {
+    return cleaned_.emplace_back(cleaned);
+  });
+  if (added) tokens_.push_back(is_view ? cleaned : std::string_view(cleaned_.back()));
 }
 
 void TokenSink::add_split(const std::vector<ClassMatch>& matches) {

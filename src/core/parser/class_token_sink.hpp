@@ -55,28 +55,63 @@ void for_each_class_piece(std::string_view text, Fn&& fn) {
   if (size > piece_start) fn(text.substr(piece_start, size - piece_start));
 }
 
-// The cleaned text of strip_unbalanced_brackets, written into `out`; the other two are scratch.
-void strip_brackets_into(std::string_view text, std::string& out, std::vector<std::size_t>& stack,
-                         std::vector<char>& marked);
+// Scratch space for bracket clean-up, reused from piece to piece.
+struct StripScratch {
+  std::string out;
+  std::vector<std::size_t> specials;  // positions of quotes and brackets
+  std::vector<char> keep;             // per special: kept as one of a matching pair
+  std::vector<std::size_t> stack;
+};
+
+// The text of strip_unbalanced_brackets: a view into `text` when the kept characters are one
+// run of it (as for a quoted word such as 'c=red'), otherwise a view of scratch.out.
+std::string_view strip_brackets(std::string_view text, StripScratch& scratch);
 
 // An open-addressing set of views; the viewed bytes must outlive the set.
 class ViewSet {
  public:
   ViewSet();
-  // True when the text was not in the set yet.
-  bool insert(std::string_view text);
+  // True when the text was not in the set yet; the set then keeps a view of it.
+  bool insert(std::string_view text) {
+    return insert_stable(text, [&] { return text; });
+  }
+  // The same, for text that may not live long: on a miss, stable() gives a lasting copy.
+  template <class Stable>
+  bool insert_stable(std::string_view text, Stable&& stable);
 
  private:
-  struct Slot {
-    const char* data = nullptr;
-    std::size_t size = 0;
-    std::uint64_t hash = 0;
+  struct Entry {
+    const char* data;
+    std::size_t size;
+    std::uint64_t hash;
   };
+  static std::uint64_t hash(std::string_view text);
+  static bool same(const Entry& entry, std::string_view text);
   void grow();
 
-  std::vector<Slot> slots_;
+  // Probing reads the small tag array first (0 marks a free slot); entries only on a tag match.
+  std::vector<std::uint32_t> tags_;
+  std::vector<Entry> entries_;
   std::size_t count_ = 0;
 };
+
+template <class Stable>
+bool ViewSet::insert_stable(std::string_view text, Stable&& stable) {
+  if ((count_ + 1) * 2 > tags_.size()) grow();
+  const std::uint64_t h = hash(text);
+  const std::uint32_t tag = static_cast<std::uint32_t>(h >> 32) | 1u;
+  const std::size_t mask = tags_.size() - 1;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    if (tags_[i] == 0) {
+      const std::string_view kept = stable();
+      tags_[i] = tag;
+      entries_[i] = {kept.data(), kept.size(), h};
+      ++count_;
+      return true;
+    }
+    if (tags_[i] == tag && same(entries_[i], text)) return false;
+  }
+}
 
 // Gathers the distinct tokens of one text in pass order. A braced piece is remembered before
 // clean-up (cleaning is a function of the piece), so each distinct piece is cleaned once.
@@ -99,10 +134,8 @@ class TokenSink {
   ViewSet distinct_;
   ViewSet braced_pieces_;
   std::vector<std::string_view> tokens_;
-  std::deque<std::string> cleaned_;  // stable storage for cleaned pieces
-  std::string scratch_;
-  std::vector<std::size_t> stack_;
-  std::vector<char> marked_;
+  std::deque<std::string> cleaned_;  // stable storage for cleaned pieces that are not views
+  StripScratch scratch_;
 };
 
 }  // namespace quorvane

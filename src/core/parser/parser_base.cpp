@@ -106,11 +106,8 @@ std::vector<std::string> split_class_list(std::string_view text) {
 }
 
 std::string strip_unbalanced_brackets(std::string_view text) {
-  std::string out;
-  std::vector<std::size_t> stack;
-  std::vector<char> marked;
-  strip_brackets_into(text, out, stack, marked);
-  return out;
+  StripScratch scratch;
+  return std::string(strip_brackets(text, scratch));
 }
 
 }  // namespace quorvane
