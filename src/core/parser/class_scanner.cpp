@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace quorvane {
@@ -198,11 +198,46 @@ bool is_candidate(char first, char second) {
 
 }  // namespace
 
+#if defined(__x86_64__)
+// Thirty-two pair tests at a time where the processor has AVX2; returns where it stopped.
+__attribute__((target("avx2"))) std::size_t scan_wide(std::string_view text, Scan& scan) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  const __m256i equals = _mm256_set1_epi8('='), q = _mm256_set1_epi8('q'), bang = _mm256_set1_epi8('!');
+  const __m256i dquote = _mm256_set1_epi8('"'), squote = _mm256_set1_epi8('\''), backtick = _mm256_set1_epi8('`'),
+                brace = _mm256_set1_epi8('{');
+  std::size_t at = 0;
+  for (; at + 33 <= size; at += 32) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 1));
+    const __m256i opens =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(second, dquote), _mm256_cmpeq_epi8(second, squote)),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(second, backtick), _mm256_cmpeq_epi8(second, brace)));
+    const __m256i hits = _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(first, equals), opens),
+                                         _mm256_and_si256(_mm256_cmpeq_epi8(first, q), _mm256_cmpeq_epi8(second, bang)));
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hits));
+    while (mask) {
+      scan.candidate(at + static_cast<std::size_t>(__builtin_ctz(mask)));
+      mask &= mask - 1;
+    }
+  }
+  return at;
+}
+
+bool has_avx2() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+}
+#endif
+
 void scan_class_matches(std::string_view text, ClassMatches& out) {
   Scan scan(text, out);
   const char* const data = text.data();
   const std::size_t size = text.size();
   std::size_t at = 0;
+#if defined(__x86_64__)
+  if (has_avx2()) at = scan_wide(text, scan);
+#endif
 #if defined(__SSE2__)
   // Sixteen pair tests at a time; candidates are rare, so the loop runs at memory speed.
   const __m128i equals = _mm_set1_epi8('='), q = _mm_set1_epi8('q'), bang = _mm_set1_epi8('!');

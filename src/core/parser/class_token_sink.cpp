@@ -2,6 +2,7 @@
 // on ASCII bytes or on whole UTF-8 sequences, so working on bytes gives the character results.
 #include "core/parser/class_token_sink.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -22,48 +23,11 @@ constexpr std::array<unsigned char, 256> CHAR_KIND = [] {
   return table;
 }();
 
-std::uint64_t load(const char* p, std::size_t n) {
-  std::uint64_t v = 0;
-  std::memcpy(&v, p, n);
-  return v;
-}
-
-// A fast 64-bit hash: eight bytes per step, the tail read as overlapping whole words so no
-// byte-wise copy stalls the load.
-std::uint64_t hash_bytes(std::string_view text) {
-  constexpr std::uint64_t MUL = 0x9E3779B97F4A7C15ull;
-  const char* p = text.data();
-  const std::size_t size = text.size();
-  std::uint64_t h = MUL ^ size;
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    h = (h ^ load(p + i, 8)) * MUL;
-    h ^= h >> 32;
-  }
-  if (i < size) {
-    std::uint64_t tail;
-    if (size >= 8) {
-      tail = load(p + size - 8, 8);
-    } else if (size >= 4) {
-      tail = (load(p, 4) << 32) | load(p + size - 4, 4);
-    } else {
-      tail = (static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
-             (static_cast<std::uint64_t>(static_cast<unsigned char>(p[size / 2])) << 8) |
-             static_cast<unsigned char>(p[size - 1]);
-    }
-    h = (h ^ tail) * MUL;
-  }
-  h ^= h >> 29;
-  h *= 0xBF58476D1CE4E5B9ull;
-  return h ^ (h >> 32);
-}
-
 }  // namespace
 
-std::size_t white_space_length(std::string_view text, std::size_t at) {
+std::size_t wide_white_space_length(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
-  if (lead < 0x80) return (lead >= 0x09 && lead <= 0x0D) || lead == 0x20 ? 1 : 0;
   const std::size_t left = text.size() - at;
   if (lead == 0xC2) return left >= 2 && (byte(at + 1) == 0x85 || byte(at + 1) == 0xA0) ? 2 : 0;
   if (left < 3) return 0;
@@ -170,19 +134,10 @@ std::string_view strip_brackets(std::string_view text, StripScratch& scratch) {
   return scratch.out;
 }
 
-ViewSet::ViewSet() : tags_(1024, 0), entries_(1024) {}
+ViewSet::ViewSet() : tags_(512, 0), entries_(512) {}
 
-std::uint64_t ViewSet::hash(std::string_view text) { return hash_bytes(text); }
-
-bool ViewSet::same(const Entry& entry, std::string_view text) {
-  const std::size_t n = text.size();
-  if (entry.size != n) return false;
-  const char* a = entry.data;
-  const char* b = text.data();
-  // Short texts, the usual case, compare as two overlapping words.
-  if (n >= 8 && n <= 16) return load(a, 8) == load(b, 8) && load(a + n - 8, 8) == load(b + n - 8, 8);
-  if (n >= 4 && n < 8) return load(a, 4) == load(b, 4) && load(a + n - 4, 4) == load(b + n - 4, 4);
-  return n == 0 || std::memcmp(a, b, n) == 0;
+void ViewSet::reserve(std::size_t count) {
+  while (count * 2 > tags_.size()) grow();
 }
 
 void ViewSet::grow() {
@@ -198,6 +153,14 @@ void ViewSet::grow() {
     tags_[i] = old_tags[k];
     entries_[i] = old_entries[k];
   }
+}
+
+void TokenSink::expect(std::size_t plain_bytes, std::size_t braced_bytes) {
+  // Pieces average well over eight bytes; the sets grow if a text holds more. The cap keeps a
+  // huge value made of a few repeated pieces from reserving memory it never uses.
+  constexpr std::size_t CAP = 1 << 16;
+  distinct_.reserve(std::min((plain_bytes + braced_bytes) / 8, CAP));
+  braced_pieces_.reserve(std::min(braced_bytes / 8, CAP));
 }
 
 void TokenSink::add_token(std::string_view token) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -18,8 +19,15 @@
 
 namespace quorvane {
 
+// The byte length of the multi-byte White_Space character at `at`, or 0 when there is none.
+std::size_t wide_white_space_length(std::string_view text, std::size_t at);
+
 // The byte length of the White_Space character at `at`, or 0 when there is none.
-std::size_t white_space_length(std::string_view text, std::size_t at);
+inline std::size_t white_space_length(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return lead == 0x20 || (lead >= 0x09 && lead <= 0x0D) ? 1 : 0;
+  return wide_white_space_length(text, at);
+}
 
 // Calls fn(piece) for each non-empty piece of the text between White_Space characters.
 template <class Fn>
@@ -71,6 +79,8 @@ std::string_view strip_brackets(std::string_view text, StripScratch& scratch);
 class ViewSet {
  public:
   ViewSet();
+  // Makes room for about `count` texts without growing.
+  void reserve(std::size_t count);
   // True when the text was not in the set yet; the set then keeps a view of it.
   bool insert(std::string_view text) {
     return insert_stable(text, [&] { return text; });
@@ -85,6 +95,11 @@ class ViewSet {
     std::size_t size;
     std::uint64_t hash;
   };
+  static std::uint64_t load(const char* p, std::size_t n) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, n);
+    return v;
+  }
   static std::uint64_t hash(std::string_view text);
   static bool same(const Entry& entry, std::string_view text);
   void grow();
@@ -94,6 +109,56 @@ class ViewSet {
   std::vector<Entry> entries_;
   std::size_t count_ = 0;
 };
+
+// A fast 64-bit hash in the manner of wyhash: the bytes are read as (possibly overlapping)
+// words and folded by full 64x64->128-bit multiplications, so a short text costs one multiply.
+inline std::uint64_t ViewSet::hash(std::string_view text) {
+  constexpr std::uint64_t K0 = 0xA0761D6478BD642Full, K1 = 0xE7037ED1A0B428DBull, K2 = 0x8EBC6AF09C88C6E3ull;
+  const auto mum = [](std::uint64_t a, std::uint64_t b) {
+    const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+    return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+  };
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t seed = K0 ^ n;
+  std::uint64_t a;
+  std::uint64_t b;
+  if (n <= 16) {
+    if (n >= 8) {
+      a = load(p, 8);
+      b = load(p + n - 8, 8);
+    } else if (n >= 4) {
+      a = load(p, 4);
+      b = load(p + n - 4, 4);
+    } else if (n > 0) {
+      a = (static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
+          (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8) | static_cast<unsigned char>(p[n - 1]);
+      b = 0;
+    } else {
+      a = b = 0;
+    }
+  } else {
+    std::size_t i = 0;
+    for (; i + 16 < n; i += 16) seed = mum(load(p + i, 8) ^ K1, load(p + i + 8, 8) ^ seed);
+    a = load(p + n - 16, 8);
+    b = load(p + n - 8, 8);
+  }
+  return mum(K1 ^ n, mum(a ^ K1, b ^ seed) ^ K2);
+}
+
+inline bool ViewSet::same(const Entry& entry, std::string_view text) {
+  const std::size_t n = text.size();
+  if (entry.size != n) return false;
+  const char* a = entry.data;
+  const char* b = text.data();
+  // Short texts, the usual case, compare as overlapping words.
+  if (n >= 8 && n <= 32) {
+    if (n > 16 && (load(a + 8, 8) != load(b + 8, 8) || load(a + n - 16, 8) != load(b + n - 16, 8))) return false;
+    return load(a, 8) == load(b, 8) && load(a + n - 8, 8) == load(b + n - 8, 8);
+  }
+  if (n >= 4 && n < 8) return load(a, 4) == load(b, 4) && load(a + n - 4, 4) == load(b + n - 4, 4);
+  return n == 0 || std::memcmp(a, b, n) == 0;
+}
 
 template <class Stable>
 bool ViewSet::insert_stable(std::string_view text, Stable&& stable) {
@@ -117,6 +182,8 @@ bool ViewSet::insert_stable(std::string_view text, Stable&& stable) {
 // clean-up (cleaning is a function of the piece), so each distinct piece is cleaned once.
 class TokenSink {
  public:
+  // Sizes the sets for values of these total lengths (plain and braced).
+  void expect(std::size_t plain_bytes, std::size_t braced_bytes);
   void add_split(const std::vector<ClassMatch>& matches);
   void add_whole(const std::vector<ClassMatch>& matches);
   void add_split_braced(const std::vector<ClassMatch>& matches);

@@ -36,6 +36,13 @@ std::size_t next_search_start(std::string_view subject, const RegexMatch& m) {
 void gather_tokens(std::string_view text, TokenSink& sink) {
   ClassMatches matches;
   scan_class_matches(text, matches);
+  const auto bytes = [](const std::vector<ClassMatch>& list) {
+    std::size_t total = 0;
+    for (const ClassMatch& m : list) total += m.capture.size();
+    return total;
+  };
+  sink.expect(bytes(matches.class_name_quoted) + bytes(matches.class_quoted) + bytes(matches.templates),
+              bytes(matches.class_name_braced) + bytes(matches.class_braced));
   sink.add_split(matches.class_name_quoted);
   sink.add_split(matches.class_quoted);
   sink.add_whole(matches.templates);
