@@ -136,8 +136,18 @@ std::string_view strip_brackets(std::string_view text, StripScratch& scratch) {
 
 ViewSet::ViewSet() : tags_(512, 0), entries_(512) {}
 
-void ViewSet::reserve(std::size_t count) {
-  while (count * 2 > tags_.size()) grow();
+void ViewSet::clear(std::size_t count) {
+  std::size_t slots = 512;
+  while (slots < count * 2) slots *= 2;
+  if (slots > tags_.size() || tags_.size() > std::max<std::size_t>(slots * 8, 1 << 16)) {
+    tags_.assign(slots, 0);
+    entries_.resize(slots);
+    entries_.shrink_to_fit();
+    tags_.shrink_to_fit();
+  } else {
+    std::fill(tags_.begin(), tags_.end(), 0);
+  }
+  count_ = 0;
 }
 
 void ViewSet::grow() {
@@ -155,12 +165,39 @@ void ViewSet::grow() {
   }
 }
 
-void TokenSink::expect(std::size_t plain_bytes, std::size_t braced_bytes) {
-  // Pieces average well over eight bytes; the sets grow if a text holds more. The cap keeps a
-  // huge value made of a few repeated pieces from reserving memory it never uses.
-  constexpr std::size_t CAP = 1 << 16;
-  distinct_.reserve(std::min((plain_bytes + braced_bytes) / 8, CAP));
-  braced_pieces_.reserve(std::min(braced_bytes / 8, CAP));
+std::string_view TextArena::store(std::string_view text) {
+  if (text.size() > BLOCK) {
+    large_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+    std::memcpy(large_.back().get(), text.data(), text.size());
+    return {large_.back().get(), text.size()};
+  }
+  if (blocks_.empty() || used_ + text.size() > BLOCK) {
+    if (!blocks_.empty()) ++block_;
+    if (block_ == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<char[]>(BLOCK));
+    used_ = 0;
+  }
+  char* at = blocks_[block_].get() + used_;
+  std::memcpy(at, text.data(), text.size());
+  used_ += text.size();
+  return {at, text.size()};
+}
+
+void TextArena::clear() {
+  large_.clear();
+  // Keep one block for the next text; more stay only while a text needed them.
+  if (blocks_.size() > 4) blocks_.resize(4);
+  block_ = 0;
+  used_ = 0;
+}
+
+void TokenSink::reset(std::size_t plain_bytes, std::size_t braced_bytes) {
+  // Distinct pieces are far fewer than the bytes of the values; the sets grow if a text holds
+  // more. The cap keeps a huge value of a few repeated pieces from taking memory it never uses.
+  constexpr std::size_t CAP = 1 << 14;
+  distinct_.clear(std::min((plain_bytes + braced_bytes) / 32, CAP));
+  braced_pieces_.clear(std::min(braced_bytes / 32, CAP));
+  tokens_.clear();
+  cleaned_.clear();
 }
 
 void TokenSink::add_token(std::string_view token) {
@@ -171,10 +208,12 @@ void TokenSink::add_braced_piece(std::string_view piece) {
   if (!braced_pieces_.insert(piece)) return;
   const std::string_view cleaned = strip_brackets(piece, scratch_);
   const bool is_view = cleaned.data() != scratch_.out.data() || cleaned.empty();
+  std::string_view stored;
   const bool added = is_view ? distinct_.insert(cleaned) : distinct_.insert_stable(cleaned, [&]() -> std::string_view {
-    return cleaned_.emplace_back(cleaned);
+    stored = cleaned_.store(cleaned);
+    return stored;
   });
-  if (added) tokens_.push_back(is_view ? cleaned : std::string_view(cleaned_.back()));
+  if (added) tokens_.push_back(is_view ? cleaned : stored);
 }
 
 void TokenSink::add_split(const std::vector<ClassMatch>& matches) {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -79,8 +79,9 @@ std::string_view strip_brackets(std::string_view text, StripScratch& scratch);
 class ViewSet {
  public:
   ViewSet();
-  // Makes room for about `count` texts without growing.
-  void reserve(std::size_t count);
+  // Empties the set, with room for about `count` texts before it grows; a set that grew far
+  // past that for an earlier text gives its memory back.
+  void clear(std::size_t count);
   // True when the text was not in the set yet; the set then keeps a view of it.
   bool insert(std::string_view text) {
     return insert_stable(text, [&] { return text; });
@@ -178,12 +179,27 @@ bool ViewSet::insert_stable(std::string_view text, Stable&& stable) {
   }
 }
 
+// Stable storage for copied texts: fixed blocks that are kept, and reused after clear().
+class TextArena {
+ public:
+  std::string_view store(std::string_view text);
+  void clear();
+
+ private:
+  static constexpr std::size_t BLOCK = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::unique_ptr<char[]>> large_;  // texts longer than a block, freed by clear()
+  std::size_t block_ = 0;                       // the block being filled
+  std::size_t used_ = 0;                        // bytes used in it
+};
+
 // Gathers the distinct tokens of one text in pass order. A braced piece is remembered before
 // clean-up (cleaning is a function of the piece), so each distinct piece is cleaned once.
 class TokenSink {
  public:
-  // Sizes the sets for values of these total lengths (plain and braced).
-  void expect(std::size_t plain_bytes, std::size_t braced_bytes);
+  // Empties the sink for a new text whose values have these total lengths (plain and braced).
+  // A sink is meant to be reused: its sets keep their memory from text to text.
+  void reset(std::size_t plain_bytes, std::size_t braced_bytes);
   void add_split(const std::vector<ClassMatch>& matches);
   void add_whole(const std::vector<ClassMatch>& matches);
   void add_split_braced(const std::vector<ClassMatch>& matches);
@@ -201,7 +217,7 @@ class TokenSink {
   ViewSet distinct_;
   ViewSet braced_pieces_;
   std::vector<std::string_view> tokens_;
-  std::deque<std::string> cleaned_;  // stable storage for cleaned pieces that are not views
+  TextArena cleaned_;  // stable storage for cleaned pieces that are not views
   StripScratch scratch_;
 };
 
