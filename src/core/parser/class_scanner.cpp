@@ -17,6 +17,26 @@ namespace {
 
 constexpr std::size_t NPOS = std::string_view::npos;
 
+// The first position at or after `from` holding the byte. Values are short, so an inline
+// sixteen-byte loop beats a library call; long distances go to memchr.
+std::size_t find_byte(std::string_view text, std::size_t from, char byte) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  std::size_t at = from;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(byte);
+  for (std::size_t blocks = 0; at + 16 <= size && blocks < 8; at += 16, ++blocks) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)))) {
+      return at + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+  }
+#endif
+  if (at >= size) return NPOS;
+  const void* hit = std::memchr(data + at, byte, size - at);
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : NPOS;
+}
+
 // The first position at or after a query that holds one byte value. Answers from the last
 // search while it is still the first occurrence, so forward-moving queries cost linear time.
 class NextByte {
@@ -28,10 +48,7 @@ class NextByte {
     query_ = from;
     searched_ = true;
     found_ = NPOS;
-    if (from < text_.size()) {
-      const void* hit = std::memchr(text_.data() + from, byte_, text_.size() - from);
-      if (hit) found_ = static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
-    }
+    found_ = find_byte(text_, from, byte_);
     return found_;
   }
 
