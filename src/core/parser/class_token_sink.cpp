@@ -205,15 +205,19 @@ void TokenSink::add_token(std::string_view token) {
 }
 
 void TokenSink::add_braced_piece(std::string_view piece) {
-  if (!braced_pieces_.insert(piece)) return;
+  const std::uint64_t piece_hash = ViewSet::hash(piece);
+  if (!braced_pieces_.insert_hashed(piece, piece_hash)) return;
   const std::string_view cleaned = strip_brackets(piece, scratch_);
-  const bool is_view = cleaned.data() != scratch_.out.data() || cleaned.empty();
+  if (cleaned.data() != scratch_.out.data() || cleaned.empty()) {
+    // A view of the text; a piece that needed no cleaning keeps its hash.
+    const std::uint64_t h = cleaned.size() == piece.size() ? piece_hash : ViewSet::hash(cleaned);
+    if (distinct_.insert_hashed(cleaned, h)) tokens_.push_back(cleaned);
+    return;
+  }
   std::string_view stored;
-  const bool added = is_view ? distinct_.insert(cleaned) : distinct_.insert_stable(cleaned, [&]() -> std::string_view {
-    stored = cleaned_.store(cleaned);
-    return stored;
-  });
-  if (added) tokens_.push_back(is_view ? cleaned : stored);
+  if (distinct_.insert_stable(cleaned, ViewSet::hash(cleaned), [&] { return stored = cleaned_.store(cleaned); })) {
+    tokens_.push_back(stored);
+  }
 }
 
 void TokenSink::add_split(const std::vector<ClassMatch>& matches) {

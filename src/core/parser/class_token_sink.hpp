@@ -83,12 +83,16 @@ class ViewSet {
   // past that for an earlier text gives its memory back.
   void clear(std::size_t count);
   // True when the text was not in the set yet; the set then keeps a view of it.
-  bool insert(std::string_view text) {
-    return insert_stable(text, [&] { return text; });
+  bool insert(std::string_view text) { return insert_hashed(text, hash(text)); }
+  // The same with the text's hash() already known.
+  bool insert_hashed(std::string_view text, std::uint64_t h) {
+    return insert_stable(text, h, [&] { return text; });
   }
   // The same, for text that may not live long: on a miss, stable() gives a lasting copy.
   template <class Stable>
-  bool insert_stable(std::string_view text, Stable&& stable);
+  bool insert_stable(std::string_view text, std::uint64_t h, Stable&& stable);
+
+  static std::uint64_t hash(std::string_view text);
 
  private:
   struct Entry {
@@ -101,7 +105,6 @@ class ViewSet {
     std::memcpy(&v, p, n);
     return v;
   }
-  static std::uint64_t hash(std::string_view text);
   static bool same(const Entry& entry, std::string_view text);
   void grow();
 
@@ -162,9 +165,8 @@ inline bool ViewSet::same(const Entry& entry, std::string_view text) {
 }
 
 template <class Stable>
-bool ViewSet::insert_stable(std::string_view text, Stable&& stable) {
+bool ViewSet::insert_stable(std::string_view text, std::uint64_t h, Stable&& stable) {
   if ((count_ + 1) * 2 > tags_.size()) grow();
-  const std::uint64_t h = hash(text);
   const std::uint32_t tag = static_cast<std::uint32_t>(h >> 32) | 1u;
   const std::size_t mask = tags_.size() - 1;
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
