@@ -104,9 +104,9 @@ std::string_view strip_brackets(std::string_view text, StripScratch& scratch) {
 
   // Dropped characters only at the two ends leave a view of the text; others need a copy.
   std::size_t lead = 0;  // characters dropped from the start
-  std::size_t k = 0;
-  for (; k < specials.size() && (keep[k] || specials[k] == lead); ++k) {
-    if (keep[k]) break;
+  std::size_t k = 0;     // specials from k on are not part of that leading run
+  while (k < specials.size() && !keep[k] && specials[k] == lead) {
+    ++k;
     ++lead;
   }
   std::size_t end = text.size();  // one past the last kept character
@@ -122,7 +122,7 @@ std::string_view strip_brackets(std::string_view text, StripScratch& scratch) {
       break;
     }
   }
-  if (!inner_drop) return end > lead ? text.substr(lead, end - lead) : text.substr(lead, 0);
+  if (!inner_drop) return text.substr(lead, end - lead);
   scratch.out.clear();
   std::size_t from = lead;
   for (std::size_t m = k; m < j; ++m) {
