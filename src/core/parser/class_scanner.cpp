@@ -247,16 +247,17 @@ bool has_avx2() {
 }
 #endif
 
-void scan_class_matches(std::string_view text, ClassMatches& out) {
+void scan_class_matches(std::string_view text, ClassMatches& out, ScanWidth width) {
   Scan scan(text, out);
   const char* const data = text.data();
   const std::size_t size = text.size();
   std::size_t at = 0;
 #if defined(__x86_64__)
-  if (has_avx2()) at = scan_wide(text, scan);
+  if (width == ScanWidth::Widest && has_avx2()) at = scan_wide(text, scan);
 #endif
 #if defined(__SSE2__)
   // Sixteen pair tests at a time; candidates are rare, so the loop runs at memory speed.
+  if (width == ScanWidth::Bytes) at = size;
   const __m128i equals = _mm_set1_epi8('='), q = _mm_set1_epi8('q'), bang = _mm_set1_epi8('!');
   const __m128i dquote = _mm_set1_epi8('"'), squote = _mm_set1_epi8('\''), backtick = _mm_set1_epi8('`'),
                 brace = _mm_set1_epi8('{');
@@ -274,6 +275,7 @@ void scan_class_matches(std::string_view text, ClassMatches& out) {
     }
   }
 #endif
+  if (width == ScanWidth::Bytes) at = 0;
   for (; at + 1 < size; ++at) {
     if (is_candidate(data[at], data[at + 1])) scan.candidate(at);
   }
