@@ -8,6 +8,9 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -47,7 +50,6 @@ class NextByte {
     if (searched_ && from >= query_ && (found_ == NPOS || found_ >= from)) return found_;
     query_ = from;
     searched_ = true;
-    found_ = NPOS;
     found_ = find_byte(text_, from, byte_);
     return found_;
   }
@@ -112,7 +114,7 @@ class BracedPass {
 
  private:
   // The first clean "}" after the "}" at `from`. Queries never go backwards: `from` is the first
-  // "}" after an attempt's start, and attempts start after the previous match's end.
+  // "}" after an attempt's start, and attempts come in text order.
   std::size_t clean_close_after(std::size_t from) {
     if (clean_known_ && from >= clean_query_ && (clean_found_ == NPOS || clean_found_ > from)) return clean_found_;
     clean_known_ = true;
