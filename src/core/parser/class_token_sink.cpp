@@ -150,6 +150,13 @@ void ViewSet::clear(std::size_t count) {
   count_ = 0;
 }
 
+void ViewSet::release_if_larger(std::size_t slots) {
+  if (tags_.size() <= slots) return;
+  std::vector<std::uint32_t>(512, 0).swap(tags_);
+  std::vector<Entry>(512).swap(entries_);
+  count_ = 0;
+}
+
 void ViewSet::grow() {
   std::vector<std::uint32_t> old_tags(tags_.size() * 2, 0);
   std::vector<Entry> old_entries(entries_.size() * 2);
@@ -198,6 +205,18 @@ void TokenSink::reset(std::size_t plain_bytes, std::size_t braced_bytes) {
   braced_pieces_.clear(std::min(braced_bytes / 32, CAP));
   tokens_.clear();
   cleaned_.clear();
+}
+
+void TokenSink::trim() {
+  constexpr std::size_t LIMIT = 1 << 16;
+  if (tokens_.capacity() > LIMIT) std::vector<std::string_view>().swap(tokens_);
+  distinct_.release_if_larger(LIMIT);
+  braced_pieces_.release_if_larger(LIMIT);
+  cleaned_.clear();
+  if (scratch_.out.capacity() > LIMIT) std::string().swap(scratch_.out);
+  if (scratch_.specials.capacity() > LIMIT) std::vector<std::size_t>().swap(scratch_.specials);
+  if (scratch_.keep.capacity() > LIMIT) std::vector<char>().swap(scratch_.keep);
+  if (scratch_.stack.capacity() > LIMIT) std::vector<std::size_t>().swap(scratch_.stack);
 }
 
 void TokenSink::add_token(std::string_view token) {

@@ -82,6 +82,8 @@ class ViewSet {
   // Empties the set, with room for about `count` texts before it grows; a set that grew far
   // past that for an earlier text gives its memory back.
   void clear(std::size_t count);
+  // Gives the memory back when the set has more than `slots` slots.
+  void release_if_larger(std::size_t slots);
   // True when the text was not in the set yet; the set then keeps a view of it.
   bool insert(std::string_view text) { return insert_hashed(text, hash(text)); }
   // The same with the text's hash() already known.
@@ -202,6 +204,8 @@ class TokenSink {
   // Empties the sink for a new text whose values have these total lengths (plain and braced).
   // A sink is meant to be reused: its sets keep their memory from text to text.
   void reset(std::size_t plain_bytes, std::size_t braced_bytes);
+  // After a text: gives back memory that only an unusually large text needed.
+  void trim();
   void add_split(const std::vector<ClassMatch>& matches);
   void add_whole(const std::vector<ClassMatch>& matches);
   void add_split_braced(const std::vector<ClassMatch>& matches);

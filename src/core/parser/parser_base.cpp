@@ -36,12 +36,26 @@ std::size_t next_search_start(std::string_view subject, const RegexMatch& m) {
 struct Scratch {
   ClassMatches matches;
   TokenSink sink;
+
+  // Memory that only an unusually large text needed is not kept for the thread's lifetime.
+  void trim() {
+    for (auto* list : {&matches.class_name_quoted, &matches.class_quoted, &matches.templates,
+                       &matches.class_name_braced, &matches.class_braced}) {
+      if (list->capacity() > (1u << 16)) std::vector<ClassMatch>().swap(*list);
+    }
+    sink.trim();
+  }
 };
+
+Scratch& thread_scratch() {
+  thread_local Scratch scratch;
+  return scratch;
+}
 
 // The distinct tokens of one text, in pass order, then match order, then piece order. The
 // scanners find exactly the matches of the Parser's patterns, in linear time.
 TokenSink& gather_tokens(std::string_view text) {
-  thread_local Scratch scratch;
+  Scratch& scratch = thread_scratch();
   ClassMatches& matches = scratch.matches;
   TokenSink& sink = scratch.sink;
   for (auto* list : {&matches.class_name_quoted, &matches.class_quoted, &matches.templates,
@@ -77,11 +91,14 @@ Parser Parser::create() {
 void collect_classes(const Parser& /*parser*/, std::string_view text, std::vector<std::string>& tokens,
                      std::unordered_set<std::string>& seen) {
   gather_tokens(text).append_unseen(tokens, seen);
+  thread_scratch().trim();
 }
 
 std::vector<std::string> collect_classes_of_text(const Parser& /*parser*/, std::string_view text) {
   const TokenSink& sink = gather_tokens(text);
-  return {sink.tokens().begin(), sink.tokens().end()};
+  std::vector<std::string> tokens(sink.tokens().begin(), sink.tokens().end());
+  thread_scratch().trim();
+  return tokens;
 }
 
 void collect_classes_by_regex(std::string_view text, const Regex& pattern, ClassSplitter splitter,
