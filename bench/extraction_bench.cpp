@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
       {"q! without ;", repeat("q!", TEN_MB)},
       {"className={ without }", repeat("className={", TEN_MB)},
       {"class={ without }", repeat("class={", TEN_MB)},
-      {"className={a{b}  (closed only at the end)", repeat("className={a{b} ", TEN_MB) + "}"},
+      {"className={a{b}  never closed", repeat("className={a{b} ", TEN_MB)},
+      {"className={a{b}  closed only at the end", repeat("className={a{b} ", TEN_MB) + "}"},
       {"className=\" without \"", "className=\"" + repeat("className=", TEN_MB)},
       {"one class=' value of 10 MB", "class='" + repeat("c=red ", TEN_MB) + "'"},
   };
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
 
   // The patterns themselves on the same inputs, cut short: doubling the size shows the growth.
   std::printf("PCRE2 patterns on the pathological inputs (time for 32 KB, then 64 KB):\n");
-  for (std::size_t i = 1; i < 5; ++i) {
+  for (std::size_t i : {0, 1, 2, 3, 4}) {
     double times[2];
     for (int k = 0; k < 2; ++k) {
       const std::string text = inputs[i].text.substr(0, (32u << k) * 1024);
