@@ -1,5 +1,5 @@
 // Extraction throughput: the five passes of collect_classes over a generated corpus of HTML and
-// JSX files, beside the same passes run by the patterns, and over 10 MB pathological inputs.
+// JSX files, beside the same passes run by the PCRE2 patterns, and over 10 MB pathological inputs.
 // Usage: extraction_bench [files=200] [kilobytes per file=64]
 #include <chrono>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corpus_generator.hpp"
+#include "core/parser/class_scanner.hpp"
 #include "core/parser/parser_base.hpp"
 #include "core/parser/parser_fs.hpp"
 #include "platform/files.hpp"
@@ -105,18 +106,44 @@ int main(int argc, char** argv) {
     for (const std::string& text : texts) collect_classes(parser, text, tokens, seen);
     distinct = tokens.size();
   }
-  std::printf("corpus: %zu files, %.1f MB, %zu distinct tokens\n", texts.size(), static_cast<double>(bytes) / 1e6,
-              distinct);
+  std::size_t value_bytes = 0;
+  std::size_t pieces = 0;
+  for (const std::string& text : texts) {
+    ClassMatches matches;
+    scan_class_matches(text, matches);
+    for (const auto* list : {&matches.class_name_quoted, &matches.class_quoted, &matches.templates,
+                             &matches.class_name_braced, &matches.class_braced}) {
+      for (const ClassMatch& m : *list) {
+        value_bytes += m.capture.size();
+        pieces += list == &matches.templates ? 1 : split_class_list(m.capture).size();
+      }
+    }
+  }
+  std::printf("corpus: %zu files, %.1f MB, %zu distinct tokens, %.0f%% of the bytes in class values, "
+              "one token occurrence per %.0f bytes\n",
+              texts.size(), static_cast<double>(bytes) / 1e6, distinct,
+              100.0 * static_cast<double>(value_bytes) / static_cast<double>(bytes),
+              static_cast<double>(bytes) / static_cast<double>(pieces));
+
+  // The machine may be shared: the best of many runs is the figure least disturbed by others.
+  const double scan_only = best_seconds([&] {
+    for (const std::string& text : texts) {
+      ClassMatches matches;
+      scan_class_matches(text, matches);
+      sink += matches.class_quoted.size();
+    }
+  }, 2.0);
+  std::printf("scan_class_matches alone (the five matchers): %8.0f MB/s\n", mb_per_second(bytes, scan_only));
+
+  const double fresh = best_seconds([&] {
+    for (const std::string& text : texts) scan_fresh(parser, text);
+  }, 2.0);
+  std::printf("collect_classes_of_text (the per-file walk):  %8.0f MB/s\n", mb_per_second(bytes, fresh));
 
   const double fast = best_seconds([&] {
     for (const std::string& text : texts) scan_fast(parser, text);
   });
   std::printf("collect_classes, fresh accumulators per file: %8.0f MB/s\n", mb_per_second(bytes, fast));
-
-  const double fresh = best_seconds([&] {
-    for (const std::string& text : texts) scan_fresh(parser, text);
-  });
-  std::printf("collect_classes_of_text (the per-file walk):  %8.0f MB/s\n", mb_per_second(bytes, fresh));
 
   const double shared = best_seconds([&] {
     std::vector<std::string> tokens;
@@ -129,7 +156,7 @@ int main(int argc, char** argv) {
   const double patterns = best_seconds([&] {
     for (const std::string& text : texts) scan_with_patterns(parser, text);
   }, 0.5, 1);
-  std::printf("five passes with the PCRE2 patterns:          %8.0f MB/s  (scanners %.1fx)\n",
+  std::printf("five passes with the PCRE2 patterns:          %8.0f MB/s  (collect_classes %.1fx faster)\n",
               mb_per_second(bytes, patterns), patterns / fast);
 
   const ParserFs parser_fs{dir, Parser::create()};
@@ -153,7 +180,8 @@ int main(int argc, char** argv) {
       {"q! without ;", repeat("q!", TEN_MB)},
       {"className={ without }", repeat("className={", TEN_MB)},
       {"class={ without }", repeat("class={", TEN_MB)},
-      {"className={a{b}  (closed only at the end)", repeat("className={a{b} ", TEN_MB) + "}"},
+      {"className={a{b}  never closed", repeat("className={a{b} ", TEN_MB)},
+      {"className={a{b}  closed only at the end", repeat("className={a{b} ", TEN_MB) + "}"},
       {"className=\" without \"", "className=\"" + repeat("className=", TEN_MB)},
       {"one class=' value of 10 MB", "class='" + repeat("c=red ", TEN_MB) + "'"},
   };
@@ -165,7 +193,7 @@ int main(int argc, char** argv) {
 
   // The patterns themselves on the same inputs, cut short: doubling the size shows the growth.
   std::printf("PCRE2 patterns on the pathological inputs (time for 32 KB, then 64 KB):\n");
-  for (std::size_t i = 1; i < 5; ++i) {
+  for (std::size_t i : {0, 1, 2, 3, 4}) {
     double times[2];
     for (int k = 0; k < 2; ++k) {
       const std::string text = inputs[i].text.substr(0, (32u << k) * 1024);

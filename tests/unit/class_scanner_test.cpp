@@ -85,6 +85,15 @@ void expect_same_matches(const Parser& parser, const std::string& text, PassHits
   hits[2] += !found.templates.empty();
   hits[3] += !found.class_name_braced.empty();
   hits[4] += !found.class_braced.empty();
+  for (ScanWidth width : {ScanWidth::Sixteen, ScanWidth::Bytes}) {
+    ClassMatches narrow;
+    scan_class_matches(text, narrow, width);
+    EXPECT_EQ(narrow.class_name_quoted, found.class_name_quoted);
+    EXPECT_EQ(narrow.class_quoted, found.class_quoted);
+    EXPECT_EQ(narrow.templates, found.templates);
+    EXPECT_EQ(narrow.class_name_braced, found.class_name_braced);
+    EXPECT_EQ(narrow.class_braced, found.class_braced);
+  }
 
   std::vector<std::string> fast;
   std::unordered_set<std::string> fast_seen;

@@ -156,6 +156,25 @@ TEST(ParserTest, StripsUnbalancedBrackets) {
   }
 }
 
+// Many distinct pieces make the per-text sets grow; order and de-duplication must hold.
+TEST(ParserTest, ManyDistinctTokensKeepFirstSeenOrder) {
+  std::string text = "<p class=\"";
+  std::string braced = "className={";
+  Tokens expected;
+  for (int i = 0; i < 30000; ++i) {
+    const std::string token = "m=" + std::to_string(i * 7 % 30000) + "px";
+    text += token + " " + token + "\u00A0";
+    braced += "'" + token + "' (" + token + ") ";
+    expected.push_back(token);
+  }
+  text += "\">" + braced + "}";
+  const Tokens tokens = collect(text);
+  ASSERT_GE(tokens.size(), expected.size());
+  EXPECT_EQ(Tokens(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);
+  EXPECT_EQ(tokens, collect_with_patterns(text));
+  EXPECT_EQ(collect_classes_of_text(parser(), text), tokens);
+}
+
 // Inputs on which the braced and template patterns backtrack: the scan must still find
 // exactly the matches there are.
 TEST(ParserTest, UnclosedRepetitionsFindTheRealMatches) {

@@ -11,11 +11,34 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace quorvane {
 namespace {
 
 constexpr std::size_t NPOS = std::string_view::npos;
+
+// The first position at or after `from` holding the byte. Values are short, so an inline
+// sixteen-byte loop beats a library call; long distances go to memchr.
+std::size_t find_byte(std::string_view text, std::size_t from, char byte) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  std::size_t at = from;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(byte);
+  for (std::size_t blocks = 0; at + 16 <= size && blocks < 8; at += 16, ++blocks) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)))) {
+      return at + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+  }
+#endif
+  if (at >= size) return NPOS;
+  const void* hit = std::memchr(data + at, byte, size - at);
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : NPOS;
+}
 
 // The first position at or after a query that holds one byte value. Answers from the last
 // search while it is still the first occurrence, so forward-moving queries cost linear time.
@@ -27,11 +50,7 @@ class NextByte {
     if (searched_ && from >= query_ && (found_ == NPOS || found_ >= from)) return found_;
     query_ = from;
     searched_ = true;
-    found_ = NPOS;
-    if (from < text_.size()) {
-      const void* hit = std::memchr(text_.data() + from, byte_, text_.size() - from);
-      if (hit) found_ = static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
-    }
+    found_ = find_byte(text_, from, byte_);
     return found_;
   }
 
@@ -95,7 +114,7 @@ class BracedPass {
 
  private:
   // The first clean "}" after the "}" at `from`. Queries never go backwards: `from` is the first
-  // "}" after an attempt's start, and attempts start after the previous match's end.
+  // "}" after an attempt's start, and attempts come in text order.
   std::size_t clean_close_after(std::size_t from) {
     if (clean_known_ && from >= clean_query_ && (clean_found_ == NPOS || clean_found_ > from)) return clean_found_;
     clean_known_ = true;
@@ -198,13 +217,49 @@ bool is_candidate(char first, char second) {
 
 }  // namespace
 
-void scan_class_matches(std::string_view text, ClassMatches& out) {
+#if defined(__x86_64__)
+// Thirty-two pair tests at a time where the processor has AVX2; returns where it stopped.
+__attribute__((target("avx2"))) std::size_t scan_wide(std::string_view text, Scan& scan) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  const __m256i equals = _mm256_set1_epi8('='), q = _mm256_set1_epi8('q'), bang = _mm256_set1_epi8('!');
+  const __m256i dquote = _mm256_set1_epi8('"'), squote = _mm256_set1_epi8('\''), backtick = _mm256_set1_epi8('`'),
+                brace = _mm256_set1_epi8('{');
+  std::size_t at = 0;
+  for (; at + 33 <= size; at += 32) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 1));
+    const __m256i opens =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(second, dquote), _mm256_cmpeq_epi8(second, squote)),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(second, backtick), _mm256_cmpeq_epi8(second, brace)));
+    const __m256i hits = _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(first, equals), opens),
+                                         _mm256_and_si256(_mm256_cmpeq_epi8(first, q), _mm256_cmpeq_epi8(second, bang)));
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hits));
+    while (mask) {
+      scan.candidate(at + static_cast<std::size_t>(__builtin_ctz(mask)));
+      mask &= mask - 1;
+    }
+  }
+  return at;
+}
+
+bool has_avx2() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+}
+#endif
+
+void scan_class_matches(std::string_view text, ClassMatches& out, ScanWidth width) {
   Scan scan(text, out);
   const char* const data = text.data();
   const std::size_t size = text.size();
   std::size_t at = 0;
+#if defined(__x86_64__)
+  if (width == ScanWidth::Widest && has_avx2()) at = scan_wide(text, scan);
+#endif
 #if defined(__SSE2__)
   // Sixteen pair tests at a time; candidates are rare, so the loop runs at memory speed.
+  if (width == ScanWidth::Bytes) at = size;
   const __m128i equals = _mm_set1_epi8('='), q = _mm_set1_epi8('q'), bang = _mm_set1_epi8('!');
   const __m128i dquote = _mm_set1_epi8('"'), squote = _mm_set1_epi8('\''), backtick = _mm_set1_epi8('`'),
                 brace = _mm_set1_epi8('{');
@@ -222,6 +277,7 @@ void scan_class_matches(std::string_view text, ClassMatches& out) {
     }
   }
 #endif
+  if (width == ScanWidth::Bytes) at = 0;
   for (; at + 1 < size; ++at) {
     if (is_candidate(data[at], data[at + 1])) scan.candidate(at);
   }

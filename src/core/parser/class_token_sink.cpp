@@ -2,70 +2,32 @@
 // on ASCII bytes or on whole UTF-8 sequences, so working on bytes gives the character results.
 #include "core/parser/class_token_sink.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quorvane {
 namespace {
 
-bool is_bracket_or_quote(char c) {
-  switch (c) {
-    case '(': case ')': case '[': case ']': case '{': case '}': case '"': case '\'': case '`':
-      return true;
-    default:
-      return false;
-  }
-}
+enum : unsigned char { PLAIN = 0, QUOTE = 1, OPENER = 2, CLOSER = 4 };
 
-bool needs_stripping(std::string_view text) {
-  for (char c : text) {
-    if (is_bracket_or_quote(c)) return true;
-  }
-  return false;
-}
-
-std::uint64_t load(const char* p, std::size_t n) {
-  std::uint64_t v = 0;
-  std::memcpy(&v, p, n);
-  return v;
-}
-
-// A fast 64-bit hash: eight bytes per step, the tail read as overlapping whole words so no
-// byte-wise copy stalls the load.
-std::uint64_t hash_bytes(std::string_view text) {
-  constexpr std::uint64_t MUL = 0x9E3779B97F4A7C15ull;
-  const char* p = text.data();
-  const std::size_t size = text.size();
-  std::uint64_t h = MUL ^ size;
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    h = (h ^ load(p + i, 8)) * MUL;
-    h ^= h >> 32;
-  }
-  if (i < size) {
-    std::uint64_t tail;
-    if (size >= 8) {
-      tail = load(p + size - 8, 8);
-    } else if (size >= 4) {
-      tail = (load(p, 4) << 32) | load(p + size - 4, 4);
-    } else {
-      tail = (static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
-             (static_cast<std::uint64_t>(static_cast<unsigned char>(p[size / 2])) << 8) |
-             static_cast<unsigned char>(p[size - 1]);
-    }
-    h = (h ^ tail) * MUL;
-  }
-  h ^= h >> 29;
-  h *= 0xBF58476D1CE4E5B9ull;
-  return h ^ (h >> 32);
-}
+constexpr std::array<unsigned char, 256> CHAR_KIND = [] {
+  std::array<unsigned char, 256> table{};
+  for (unsigned char c : {'"', '\'', '`'}) table[c] = QUOTE;
+  for (unsigned char c : {'(', '[', '{'}) table[c] = OPENER;
+  for (unsigned char c : {')', ']', '}'}) table[c] = CLOSER;
+  return table;
+}();
 
 }  // namespace
 
-std::size_t white_space_length(std::string_view text, std::size_t at) {
+std::size_t wide_white_space_length(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
-  if (lead < 0x80) return (lead >= 0x09 && lead <= 0x0D) || lead == 0x20 ? 1 : 0;
   const std::size_t left = text.size() - at;
   if (lead == 0xC2) return left >= 2 && (byte(at + 1) == 0x85 || byte(at + 1) == 0xA0) ? 2 : 0;
   if (left < 3) return 0;
@@ -84,62 +46,177 @@ std::size_t white_space_length(std::string_view text, std::size_t at) {
   }
 }
 
-void strip_brackets_into(std::string_view text, std::string& out, std::vector<std::size_t>& stack,
-                         std::vector<char>& marked) {
+namespace {
+
+// Appends the positions of the quotes, backticks and brackets of the text to `out`.
+void find_specials(std::string_view text, std::vector<std::size_t>& out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, so the work per byte stays a few vector operations and only the
+  // special characters cost a branch.
+  const auto eq = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i quotes = _mm_or_si128(_mm_or_si128(eq(v, '"'), eq(v, '\'')), eq(v, '`'));
+    const __m128i round_square = _mm_or_si128(_mm_or_si128(eq(v, '('), eq(v, ')')), _mm_or_si128(eq(v, '['), eq(v, ']')));
+    const __m128i curly = _mm_or_si128(eq(v, '{'), eq(v, '}'));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(quotes, _mm_or_si128(round_square, curly))));
+    while (mask) {
+      out.push_back(i + static_cast<std::size_t>(__builtin_ctz(mask)));
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (CHAR_KIND[static_cast<unsigned char>(text[i])] != PLAIN) out.push_back(i);
+  }
+}
+
+}  // namespace
+
+std::string_view strip_brackets(std::string_view text, StripScratch& scratch) {
+  std::vector<std::size_t>& specials = scratch.specials;
+  specials.clear();
+  find_specials(text, specials);
+  if (specials.empty()) return text;
+
   // One stack for the three bracket kinds: a closer pops whatever opener is on top, and only a
-  // matching pair is kept. Positions are byte offsets of ASCII characters.
+  // matching pair is kept. The stack holds indexes into `specials`.
+  std::vector<char>& keep = scratch.keep;
+  keep.assign(specials.size(), 0);
+  std::vector<std::size_t>& stack = scratch.stack;
   stack.clear();
-  marked.assign(text.size(), 0);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '(' || c == '[' || c == '{') {
-      stack.push_back(i);
-    } else if ((c == ')' || c == ']' || c == '}') && !stack.empty()) {
-      const std::size_t at = stack.back();
+  for (std::size_t k = 0; k < specials.size(); ++k) {
+    const char c = text[specials[k]];
+    const unsigned kind = CHAR_KIND[static_cast<unsigned char>(c)];
+    if (kind == OPENER) {
+      stack.push_back(k);
+    } else if (kind == CLOSER && !stack.empty()) {
+      const std::size_t opener_index = stack.back();
       stack.pop_back();
-      const char opener = text[at];
-      if ((c == ')' && opener == '(') || (c == ']' && opener == '[') || (c == '}' && opener == '{')) {
-        marked[at] = 1;
-        marked[i] = 1;
+      const char opener = text[specials[opener_index]];
+      if ((opener == '(' && c == ')') || (opener == '[' && c == ']') || (opener == '{' && c == '}')) {
+        keep[opener_index] = 1;
+        keep[k] = 1;
       }
     }
   }
-  out.clear();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!is_bracket_or_quote(text[i]) || marked[i]) out += text[i];
+
+  // Dropped characters only at the two ends leave a view of the text; others need a copy.
+  std::size_t lead = 0;  // characters dropped from the start
+  std::size_t k = 0;     // specials from k on are not part of that leading run
+  while (k < specials.size() && !keep[k] && specials[k] == lead) {
+    ++k;
+    ++lead;
   }
+  std::size_t end = text.size();  // one past the last kept character
+  std::size_t j = specials.size();
+  while (j > k && !keep[j - 1] && specials[j - 1] == end - 1) {
+    --j;
+    --end;
+  }
+  bool inner_drop = false;
+  for (std::size_t m = k; m < j; ++m) {
+    if (!keep[m]) {
+      inner_drop = true;
+      break;
+    }
+  }
+  if (!inner_drop) return text.substr(lead, end - lead);
+  scratch.out.clear();
+  std::size_t from = lead;
+  for (std::size_t m = k; m < j; ++m) {
+    if (keep[m]) continue;
+    scratch.out.append(text.substr(from, specials[m] - from));
+    from = specials[m] + 1;
+  }
+  scratch.out.append(text.substr(from, end - from));
+  return scratch.out;
 }
 
-ViewSet::ViewSet() : slots_(256) {}
+ViewSet::ViewSet() : tags_(512, 0), entries_(512) {}
 
-bool ViewSet::insert(std::string_view text) {
-  if ((count_ + 1) * 2 > slots_.size()) grow();
-  const std::uint64_t h = hash_bytes(text);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-    Slot& slot = slots_[i];
-    if (!slot.data) {
-      // An empty view may have a null pointer: give it one that marks the slot taken.
-      slot = {text.empty() ? "" : text.data(), text.size(), h};
-      ++count_;
-      return true;
-    }
-    if (slot.hash == h && slot.size == text.size() && std::memcmp(slot.data, text.data(), text.size()) == 0) {
-      return false;
-    }
+void ViewSet::clear(std::size_t count) {
+  std::size_t slots = 512;
+  while (slots < count * 2) slots *= 2;
+  if (slots > tags_.size() || tags_.size() > std::max<std::size_t>(slots * 8, 1 << 16)) {
+    tags_.assign(slots, 0);
+    entries_.resize(slots);
+    entries_.shrink_to_fit();
+    tags_.shrink_to_fit();
+  } else {
+    std::fill(tags_.begin(), tags_.end(), 0);
   }
+  count_ = 0;
+}
+
+void ViewSet::release_if_larger(std::size_t slots) {
+  if (tags_.size() <= slots) return;
+  std::vector<std::uint32_t>(512, 0).swap(tags_);
+  std::vector<Entry>(512).swap(entries_);
+  count_ = 0;
 }
 
 void ViewSet::grow() {
-  std::vector<Slot> old(slots_.size() * 2);
-  old.swap(slots_);
-  const std::size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (!slot.data) continue;
-    std::size_t i = slot.hash & mask;
-    while (slots_[i].data) i = (i + 1) & mask;
-    slots_[i] = slot;
+  std::vector<std::uint32_t> old_tags(tags_.size() * 2, 0);
+  std::vector<Entry> old_entries(entries_.size() * 2);
+  old_tags.swap(tags_);
+  old_entries.swap(entries_);
+  const std::size_t mask = tags_.size() - 1;
+  for (std::size_t k = 0; k < old_tags.size(); ++k) {
+    if (!old_tags[k]) continue;
+    std::size_t i = old_entries[k].hash & mask;
+    while (tags_[i]) i = (i + 1) & mask;
+    tags_[i] = old_tags[k];
+    entries_[i] = old_entries[k];
   }
+}
+
+std::string_view TextArena::store(std::string_view text) {
+  if (text.size() > BLOCK) {
+    large_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+    std::memcpy(large_.back().get(), text.data(), text.size());
+    return {large_.back().get(), text.size()};
+  }
+  if (blocks_.empty() || used_ + text.size() > BLOCK) {
+    if (!blocks_.empty()) ++block_;
+    if (block_ == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<char[]>(BLOCK));
+    used_ = 0;
+  }
+  char* at = blocks_[block_].get() + used_;
+  std::memcpy(at, text.data(), text.size());
+  used_ += text.size();
+  return {at, text.size()};
+}
+
+void TextArena::clear() {
+  large_.clear();
+  // Keep one block for the next text; more stay only while a text needed them.
+  if (blocks_.size() > 4) blocks_.resize(4);
+  block_ = 0;
+  used_ = 0;
+}
+
+void TokenSink::reset(std::size_t plain_bytes, std::size_t braced_bytes) {
+  // Distinct pieces are far fewer than the bytes of the values; the sets grow if a text holds
+  // more. The cap keeps a huge value of a few repeated pieces from taking memory it never uses.
+  constexpr std::size_t CAP = 1 << 14;
+  distinct_.clear(std::min((plain_bytes + braced_bytes) / 32, CAP));
+  braced_pieces_.clear(std::min(braced_bytes / 32, CAP));
+  tokens_.clear();
+  cleaned_.clear();
+}
+
+void TokenSink::trim() {
+  constexpr std::size_t LIMIT = 1 << 16;
+  if (tokens_.capacity() > LIMIT) std::vector<std::string_view>().swap(tokens_);
+  distinct_.release_if_larger(LIMIT);
+  braced_pieces_.release_if_larger(LIMIT);
+  cleaned_.clear();
+  if (scratch_.out.capacity() > LIMIT) std::string().swap(scratch_.out);
+  if (scratch_.specials.capacity() > LIMIT) std::vector<std::size_t>().swap(scratch_.specials);
+  if (scratch_.keep.capacity() > LIMIT) std::vector<char>().swap(scratch_.keep);
+  if (scratch_.stack.capacity() > LIMIT) std::vector<std::size_t>().swap(scratch_.stack);
 }
 
 void TokenSink::add_token(std::string_view token) {
@@ -147,17 +224,18 @@ void TokenSink::add_token(std::string_view token) {
 }
 
 void TokenSink::add_braced_piece(std::string_view piece) {
-  if (!braced_pieces_.insert(piece)) return;
-  if (!needs_stripping(piece)) {
-    add_token(piece);
+  const std::uint64_t piece_hash = ViewSet::hash(piece);
+  if (!braced_pieces_.insert_hashed(piece, piece_hash)) return;
+  const std::string_view cleaned = strip_brackets(piece, scratch_);
+  if (cleaned.data() != scratch_.out.data() || cleaned.empty()) {
+    // A view of the text; a piece that needed no cleaning keeps its hash.
+    const std::uint64_t h = cleaned.size() == piece.size() ? piece_hash : ViewSet::hash(cleaned);
+    if (distinct_.insert_hashed(cleaned, h)) tokens_.push_back(cleaned);
     return;
   }
-  strip_brackets_into(piece, scratch_, stack_, marked_);
-  const std::string& cleaned = cleaned_.emplace_back(scratch_);
-  if (distinct_.insert(cleaned)) {
-    tokens_.push_back(cleaned);
-  } else {
-    cleaned_.pop_back();
+  std::string_view stored;
+  if (distinct_.insert_stable(cleaned, ViewSet::hash(cleaned), [&] { return stored = cleaned_.store(cleaned); })) {
+    tokens_.push_back(stored);
   }
 }
 

@@ -31,16 +31,51 @@ std::size_t next_search_start(std::string_view subject, const RegexMatch& m) {
   return next;
 }
 
+// The matches and the sink of one text, kept per thread and reused from text to text so that
+// their lists and sets need no fresh memory.
+struct Scratch {
+  ClassMatches matches;
+  TokenSink sink;
+
+  // Memory that only an unusually large text needed is not kept for the thread's lifetime.
+  void trim() {
+    for (auto* list : {&matches.class_name_quoted, &matches.class_quoted, &matches.templates,
+                       &matches.class_name_braced, &matches.class_braced}) {
+      if (list->capacity() > (1u << 16)) std::vector<ClassMatch>().swap(*list);
+    }
+    sink.trim();
+  }
+};
+
+Scratch& thread_scratch() {
+  thread_local Scratch scratch;
+  return scratch;
+}
+
 // The distinct tokens of one text, in pass order, then match order, then piece order. The
 // scanners find exactly the matches of the Parser's patterns, in linear time.
-void gather_tokens(std::string_view text, TokenSink& sink) {
-  ClassMatches matches;
+TokenSink& gather_tokens(std::string_view text) {
+  Scratch& scratch = thread_scratch();
+  ClassMatches& matches = scratch.matches;
+  TokenSink& sink = scratch.sink;
+  for (auto* list : {&matches.class_name_quoted, &matches.class_quoted, &matches.templates,
+                     &matches.class_name_braced, &matches.class_braced}) {
+    list->clear();
+  }
   scan_class_matches(text, matches);
+  const auto bytes = [](const std::vector<ClassMatch>& list) {
+    std::size_t total = 0;
+    for (const ClassMatch& m : list) total += m.capture.size();
+    return total;
+  };
+  sink.reset(bytes(matches.class_name_quoted) + bytes(matches.class_quoted) + bytes(matches.templates),
+              bytes(matches.class_name_braced) + bytes(matches.class_braced));
   sink.add_split(matches.class_name_quoted);
   sink.add_split(matches.class_quoted);
   sink.add_whole(matches.templates);
   sink.add_split_braced(matches.class_name_braced);
   sink.add_split_braced(matches.class_braced);
+  return sink;
 }
 
 }  // namespace
@@ -55,15 +90,15 @@ Parser Parser::create() {
 
 void collect_classes(const Parser& /*parser*/, std::string_view text, std::vector<std::string>& tokens,
                      std::unordered_set<std::string>& seen) {
-  TokenSink sink;
-  gather_tokens(text, sink);
-  sink.append_unseen(tokens, seen);
+  gather_tokens(text).append_unseen(tokens, seen);
+  thread_scratch().trim();
 }
 
 std::vector<std::string> collect_classes_of_text(const Parser& /*parser*/, std::string_view text) {
-  TokenSink sink;
-  gather_tokens(text, sink);
-  return {sink.tokens().begin(), sink.tokens().end()};
+  const TokenSink& sink = gather_tokens(text);
+  std::vector<std::string> tokens(sink.tokens().begin(), sink.tokens().end());
+  thread_scratch().trim();
+  return tokens;
 }
 
 void collect_classes_by_regex(std::string_view text, const Regex& pattern, ClassSplitter splitter,
@@ -106,11 +141,8 @@ std::vector<std::string> split_class_list(std::string_view text) {
 }
 
 std::string strip_unbalanced_brackets(std::string_view text) {
-  std::string out;
-  std::vector<std::size_t> stack;
-  std::vector<char> marked;
-  strip_brackets_into(text, out, stack, marked);
-  return out;
+  StripScratch scratch;
+  return std::string(strip_brackets(text, scratch));
 }
 
 }  // namespace quorvane
