@@ -57,3 +57,19 @@ test('single spells minify to the expected rules', (t) => {
     assert.equal(fs.readFileSync(path.join(dir, `quorvane/dist/s${i}.css`), 'utf8'), css, token);
   });
 });
+
+test('a space in a spell stays in its selector and is reported once for every space', (t) => {
+  const dir = makeTempDir(t);
+  writeTree(dir, {
+    '.browserslistrc': 'defaults',
+    'quorvane/config/quorvane.config.json': JSON.stringify({
+      projects: [],
+      shared: [{ outputPath: 'out.css', styles: ['c=red blue', 'nope=a b'] }],
+    }),
+  });
+  const result = runNode(`start('build');`, { cwd: dir, env: { NO_COLOR: '1' } });
+  const notice = "HTML does not support spaces. To separate values use underscore ('_') instead";
+  // The unknown property gives no rule, but its space is still reported.
+  assert.equal(withoutElapsed(result.stdout), successOutput(plain, [notice, notice]));
+  assert.equal(fs.readFileSync(path.join(dir, 'out.css'), 'utf8'), '.c\\=red blue{color:red blue}');
+});
