@@ -53,6 +53,7 @@ class CssGeneratorTest : public ::testing::Test {
       {"bounce", "@keyframes bounce {}\n.QUORVANE_CSS_ANIMATION {animation-name: custom-bounce;}"},
       {"fade in", ".QUORVANE_CSS_ANIMATION{animation-name:x;}\n@keyframes x{}"},
       {"broken", "@keyframes broken {}\n.QUORVANE_CSS_ANIMATION:hover {animation-name: broken;}"},
+      {"twice", ".QUORVANE_CSS_ANIMATION{animation-name:twice;--self:'.QUORVANE_CSS_ANIMATION'}\n@keyframes twice{}"},
   };
 
   Result<std::optional<GeneratedCss>> generate(const Spell& spell) {
@@ -247,6 +248,9 @@ TEST_F(CssGeneratorTest, AnimationArms) {
        ".q-anim\\=bounce {\n  animation-name: bounce;\n  transform-origin: center bottom;\n}", bounce},
       {"q-anim custom", "q-anim=my-glow", ".q-anim\\=my-glow {\n  animation-name: my-glow;\n}", my_glow},
       {"q-anim custom name with a space", "q-anim=fade_in", ".q-anim\\=fade\\_in{animation-name:x;}", "@keyframes x{}"},
+      {"q-anim replaces every placeholder class", "hover:q-anim=twice",
+       ".hover\\:q-anim\\=twice:hover{animation-name:twice;--self:'.hover\\:q-anim\\=twice:hover'}",
+       "@keyframes twice{}"},
   });
 }
 

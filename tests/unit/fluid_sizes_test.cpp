@@ -92,6 +92,8 @@ TEST_F(FluidSizesTest, ResponsiveSizeAddsMediaRules) {
        ".x{margin:" + clamp + " 8px;}" + at480 + clamp + " " + calc8 + ";}}" + at1280 + clamp + " 16px;}}"},
       {"two calls share the screens", "mrs(16px 32px) mrs(8px 16px)",
        ".x{margin:16px 8px;}" + at480 + calc16 + " " + calc8 + ";}}" + at1280 + "32px 16px;}}"},
+      {"same call twice", "mrs(8px 16px) mrs(8px 16px)",
+       ".x{margin:8px 8px;}" + at480 + calc8 + " " + calc8 + ";}}" + at1280 + "16px 16px;}}"},
       {"swapped viewports accepted", "mrs(8px 16px) mrs(1px 2px 1280px 480px)",
        ".x{margin:8px 1px;}" + at480 + calc8 + " 2px;}}" + at1280 + "16px calc(1px + 1 * ((100vw - 1280px) / -800));}}"},
       {"viewports in rem", "mrs(1rem 2rem 30rem 80rem)",

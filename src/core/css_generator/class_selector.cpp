@@ -1,5 +1,6 @@
 // Selector escaping over the bytes of a class text: only ASCII characters are ever
 // escaped, so non-ASCII bytes are copied through untouched, whatever their encoding.
+// A class name may not start like a number, so a leading digit gets a code-point escape.
 #include "core/css_generator/class_selector.hpp"
 
 #include "buffer/message_buffer.hpp"
@@ -24,6 +25,17 @@ void append_escaped_ascii(std::string& out, char c) {
   out += c;
 }
 
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// "\3D " for the digit D: an identifier cannot start with a digit, nor with "-" and a
+// digit, and "\" before a hex digit would start a code-point escape, so the code point
+// is written out; the space ends the escape and is not part of the class.
+void append_code_point_escape(std::string& out, char digit) {
+  out += "\\3";
+  out += digit;
+  out += ' ';
+}
+
 }  // namespace
 
 std::string escape_selector_char(char32_t c) {
@@ -41,9 +53,15 @@ Result<ClassSelector> create_class_selector(std::string_view class_text, std::st
   if (class_text.empty()) return fail(EngineError::invalid_spell_format(std::string(class_text)));
 
   std::string escaped;
-  escaped.reserve(class_text.size() * 2);
-  for (const char c : class_text) {
-    if (static_cast<unsigned char>(c) < 0x80) {
+  escaped.reserve(class_text.size() * 2 + 3);
+  // In a template the class text follows ".q\!", so only a plain class starts with it.
+  std::size_t digit_at = std::string_view::npos;
+  if (!with_template) digit_at = class_text.starts_with('-') ? 1 : 0;
+  for (std::size_t i = 0; i < class_text.size(); ++i) {
+    const char c = class_text[i];
+    if (i == digit_at && is_ascii_digit(c)) {
+      append_code_point_escape(escaped, c);
+    } else if (static_cast<unsigned char>(c) < 0x80) {
       append_escaped_ascii(escaped, c);
     } else {
       escaped += c;

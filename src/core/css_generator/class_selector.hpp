@@ -26,7 +26,8 @@ struct ClassSelector {
 std::string escape_selector_char(char32_t c);
 
 // The selector of a class text with its effects ("," separated) and focus ("_" for spaces).
-// An empty class text is an InvalidSpellFormat error.
+// A digit that would start the class name (first, or after a leading "-") is written as a
+// code-point escape ("\32 " for "2"). An empty class text is an InvalidSpellFormat error.
 Result<ClassSelector> create_class_selector(std::string_view class_text, std::string_view effects,
                                             std::string_view focus, bool with_template);
 
