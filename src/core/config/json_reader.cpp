@@ -350,8 +350,9 @@ JsonError JsonReader::invalid_type(std::string_view expected) {
       found = "string " + quote_for_message(*text);
       break;
     }
-    case '[': advance(); found = "sequence"; break;
-    case '{': advance(); found = "map"; break;
+    // A list or an object is only looked at, not read: the error stands before it.
+    case '[': found = "sequence"; break;
+    case '{': found = "map"; break;
     case 't':
     case 'f': {
       const bool truth = *next == 't';

@@ -65,6 +65,8 @@ class JsonReader {
 
   // Reads the value found where `expected` was wanted and fails with
   // "invalid type: {found}, expected {expected}" (or with a syntax error inside it).
+  // A scalar is read whole, so the error stands at its last character; a list or an
+  // object is only peeked at, so the error stands at the character before it.
   JsonError invalid_type(std::string_view expected);
 
   // After the top-level value: only white space may follow ("trailing characters").
