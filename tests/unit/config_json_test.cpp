@@ -65,6 +65,9 @@ TEST(ConfigJsonTest, RejectsWithTheReaderText) {
       {R"({"projects": [], "lock": null, "lock": true})", "duplicate field `lock` at line 1 column 37"},
       {R"({"projects": [{"projectName": "a", "inputPaths": [], "outputDirPath": null, "outputDirPath": "d"}]})",
        "duplicate field `outputDirPath` at line 1 column 91"},
+      // White space between the repeated key and its colon has been read when the repeat is found.
+      {"{\"projects\": [], \"projects\"  \n :[]}", "duplicate field `projects` at line 2 column 1"},
+      {R"({"projects": [], "projects" : [1, }]})", "duplicate field `projects` at line 1 column 28"},
       // Array form: exactly one element per key.
       {R"({"projects": [["main", ["src/**"]]]})",
        "invalid length 2, expected struct ConfigFsProjectJSON with 4 elements at line 1 column 34"},
