@@ -96,7 +96,8 @@ TEST(JsonReaderTest, RejectsMalformedDocuments) {
 }
 
 // The value found in a wrong place is shown by kind and value: integers as integers
-// when they fit 64 bits, everything else as floating point in plain decimal.
+// when they fit 64 bits, everything else as floating point in its shortest digits, plain
+// from 1e-5 up to below 1e16 and with an exponent outside that range.
 TEST(JsonReaderTest, DescribesTheValueFoundInTypeErrors) {
   struct Case {
     std::string value;
@@ -108,11 +109,19 @@ TEST(JsonReaderTest, DescribesTheValueFoundInTypeErrors) {
       {"-12", "integer `-12`"},
       {"18446744073709551615", "integer `18446744073709551615`"},
       {"-9223372036854775808", "integer `-9223372036854775808`"},
-      {"18446744073709551616", "floating point `18446744073709552000.0`"},
+      {"18446744073709551616", "floating point `1.8446744073709552e19`"},
       {"-0", "floating point `-0.0`"},
       {"1.5", "floating point `1.5`"},
       {"1e3", "floating point `1000.0`"},
-      {"2.50E-7", "floating point `0.00000025`"},
+      {"2.50E-7", "floating point `2.5e-7`"},
+      {"0.00001", "floating point `0.00001`"},
+      {"0.000012", "floating point `0.000012`"},
+      {"1e-6", "floating point `1e-6`"},
+      {"123.456e1", "floating point `1234.56`"},
+      {"1e15", "floating point `1000000000000000.0`"},
+      {"1e16", "floating point `1e16`"},
+      {"-1.5e300", "floating point `-1.5e300`"},
+      {"0.0", "floating point `0.0`"},
       {"1e-400", "floating point `0.0`"},
       {"false", "boolean `false`", true},
       {"null", "null", true},

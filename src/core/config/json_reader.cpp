@@ -60,16 +60,17 @@ long long decimal_order(std::string_view text) {
   return order + exponent;
 }
 
-// A finite double in plain decimal notation, shortest digits that read back the same,
-// with ".0" when it has no fraction: 1000.0, 1.5, 0.0001.
-std::string plain_decimal(double value) {
+// A finite double in its shortest digits that read back the same. Numbers from 1e-5 up to
+// below 1e16 are written in plain decimal with ".0" when they have no fraction (1000.0, 1.5,
+// 0.00025); others with an exponent (1e16, 2.5e-7, 1.8446744073709552e19).
+std::string shortest_decimal(double value) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   const std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  std::string sign;
+  std::string out;
   std::size_t i = 0;
   if (sci[0] == '-') {
-    sign = "-";
+    out = "-";
     i = 1;
   }
   const std::size_t e = sci.find('e');
@@ -79,22 +80,31 @@ std::string plain_decimal(double value) {
   }
   int exponent = 0;
   std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
-  std::string out = sign;
-  if (exponent >= 0) {
-    const std::size_t integer_len = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= integer_len) {
-      out += digits;
-      out.append(integer_len - digits.size(), '0');
-      out += ".0";
-    } else {
-      out += digits.substr(0, integer_len);
-      out += '.';
-      out += digits.substr(integer_len);
-    }
-  } else {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+  if (digits == "0") return out + "0.0";
+
+  // value = 0.digits * 10^point
+  const int length = static_cast<int>(digits.size());
+  const int point = exponent + 1;
+  if (point >= length && point <= 16) {
     out += digits;
+    out.append(static_cast<std::size_t>(point - length), '0');
+    out += ".0";
+  } else if (point > 0 && point <= 16) {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(point));
+  } else if (point > -5 && point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (length > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    out += 'e';
+    out += std::to_string(point - 1);
   }
   return out;
 }
@@ -384,7 +394,7 @@ std::string describe_number(const JsonNumber& number) {
   if (number.is_integer) {
     return fmt::format("integer `{}{}`", number.negative ? "-" : "", number.magnitude);
   }
-  return fmt::format("floating point `{}`", plain_decimal(number.value));
+  return fmt::format("floating point `{}`", shortest_decimal(number.value));
 }
 
 std::string quote_for_message(std::string_view text) {
