@@ -5,6 +5,7 @@
 #include <charconv>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -218,18 +219,13 @@ std::expected<std::string, JsonError> JsonReader::read_string_body() {
   }
 }
 
-std::expected<JsonNumber, JsonError> JsonReader::read_number() {
-  const std::size_t start = pos_;
-  JsonNumber number;
+JsonStatus JsonReader::scan_number(bool& integer_form) {
   const auto at_end = [&] { return pos_ == text_.size(); };
   const auto digits = [&] {
     while (!at_end() && is_digit(text_[pos_])) ++pos_;
   };
 
-  if (text_[pos_] == '-') {
-    number.negative = true;
-    ++pos_;
-  }
+  if (text_[pos_] == '-') ++pos_;
   if (at_end()) return std::unexpected(error("EOF while parsing a value"));
   if (text_[pos_] == '0') {
     ++pos_;
@@ -239,7 +235,7 @@ std::expected<JsonNumber, JsonError> JsonReader::read_number() {
   } else {
     return std::unexpected(error_at_next("invalid number"));
   }
-  bool integer_form = true;
+  integer_form = true;
   if (!at_end() && text_[pos_] == '.') {
     integer_form = false;
     ++pos_;
@@ -255,6 +251,15 @@ std::expected<JsonNumber, JsonError> JsonReader::read_number() {
     if (!is_digit(text_[pos_])) return std::unexpected(error_at_next("invalid number"));
     digits();
   }
+  return {};
+}
+
+std::expected<JsonNumber, JsonError> JsonReader::read_number() {
+  const std::size_t start = pos_;
+  JsonNumber number;
+  number.negative = text_[pos_] == '-';
+  bool integer_form = false;
+  if (auto status = scan_number(integer_form); !status) return std::unexpected(std::move(status.error()));
   number.text = std::string(text_.substr(start, pos_ - start));
 
   if (integer_form) {
@@ -282,10 +287,128 @@ JsonStatus JsonReader::read_word(std::string_view word) {
   return {};
 }
 
+JsonStatus JsonReader::skip_string_body() {
+  for (;;) {
+    const std::size_t run_start = pos_;
+    while (pos_ < text_.size()) {
+      const auto c = static_cast<unsigned char>(text_[pos_]);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++pos_;
+    }
+    if (!is_valid_utf8(text_.substr(run_start, pos_ - run_start))) {
+      return std::unexpected(error("invalid unicode code point"));
+    }
+    if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
+    const char c = text_[pos_++];
+    if (c == '"') return {};
+    if (c != '\\') return std::unexpected(error("control character (\\u0000-\\u001F) found while parsing a string"));
+    if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
+    switch (text_[pos_++]) {
+      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': continue;
+      case 'u': break;
+      default: return std::unexpected(error("invalid escape"));
+    }
+    // Four hex digits; what code point they make (a lone surrogate too) does not matter here.
+    for (int k = 0; k < 4; ++k) {
+      if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
+      if (hex_digit(text_[pos_++]) < 0) return std::unexpected(error("invalid escape"));
+    }
+  }
+}
+
 JsonStatus JsonReader::skip_value() {
-  auto value = read_value();
-  if (!value) return std::unexpected(std::move(value.error()));
-  return {};
+  // The open containers are kept on a stack of their own, not the call stack: a dropped value
+  // may nest as deep as it likes. Only its syntax is checked, with the texts of read_value.
+  std::vector<char> open;
+  // A member's key and colon, with the reader at the first character of the key.
+  const auto member_key = [&]() -> JsonStatus {
+    const auto next = peek();
+    if (!next) return std::unexpected(error("EOF while parsing an object"));
+    if (*next != '"') return std::unexpected(error_at_next("key must be a string"));
+    advance();
+    if (auto status = skip_string_body(); !status) return status;
+    const auto colon = peek();
+    if (!colon) return std::unexpected(error("EOF while parsing an object"));
+    if (*colon != ':') return std::unexpected(error_at_next("expected `:`"));
+    advance();
+    return {};
+  };
+
+  for (;;) {
+    // One value starts here; a container that opens goes on the stack instead.
+    const auto next = peek_value();
+    if (!next) return std::unexpected(next.error());
+    bool opened = false;
+    switch (*next) {
+      case '"': {
+        advance();
+        if (auto status = skip_string_body(); !status) return status;
+        break;
+      }
+      case '[': {
+        advance();
+        const auto first = peek();
+        if (!first) return std::unexpected(error("EOF while parsing a list"));
+        if (*first == ']') {
+          advance();
+        } else {
+          open.push_back('[');
+          opened = true;
+        }
+        break;
+      }
+      case '{': {
+        advance();
+        const auto first = peek();
+        if (!first) return std::unexpected(error("EOF while parsing an object"));
+        if (*first == '}') {
+          advance();
+        } else {
+          if (auto status = member_key(); !status) return status;
+          open.push_back('{');
+          opened = true;
+        }
+        break;
+      }
+      case 't':
+      case 'f':
+      case 'n': {
+        const std::string_view word = *next == 't' ? "true" : *next == 'f' ? "false" : "null";
+        if (auto status = read_word(word); !status) return status;
+        break;
+      }
+      default: {
+        if (*next != '-' && !is_digit(*next)) return std::unexpected(error_at_next("expected value"));
+        bool integer_form = false;
+        if (auto status = scan_number(integer_form); !status) return status;
+      }
+    }
+    if (opened) continue;
+
+    // The value is complete: close the containers that end here, then go on to the next
+    // element or member, or finish when nothing is open.
+    for (;;) {
+      if (open.empty()) return {};
+      const bool list = open.back() == '[';
+      const char close = list ? ']' : '}';
+      const auto after = peek();
+      if (!after) return std::unexpected(error(list ? "EOF while parsing a list" : "EOF while parsing an object"));
+      if (*after == close) {
+        advance();
+        open.pop_back();
+        continue;
+      }
+      if (*after != ',') return std::unexpected(error_at_next(list ? "expected `,` or `]`" : "expected `,` or `}`"));
+      advance();
+      const auto following = peek();
+      if (!following) return std::unexpected(error("EOF while parsing a value"));
+      if (*following == close) return std::unexpected(error_at_next("trailing comma"));
+      if (!list) {
+        if (auto status = member_key(); !status) return status;
+      }
+      break;
+    }
+  }
 }
 
 std::expected<JsonValue, JsonError> JsonReader::read_value() {

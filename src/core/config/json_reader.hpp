@@ -55,10 +55,16 @@ class JsonReader {
   std::expected<std::string, JsonError> read_string_body();
   // A number starting at the next byte.
   std::expected<JsonNumber, JsonError> read_number();
+  // Reads over a number's syntax only; integer_form says it has no fraction or exponent.
+  JsonStatus scan_number(bool& integer_form);
+  // Reads over the body of a string whose opening quote has been read, decoding nothing.
+  JsonStatus skip_string_body();
   // One of the words true, false, null starting at the next byte.
   JsonStatus read_word(std::string_view word);
 
-  // Reads one value of any kind and drops it (syntax still checked).
+  // Reads one value of any kind and drops it. Its syntax is checked with the same texts as
+  // read_value, but not its meaning: it may nest without limit, hold numbers out of the
+  // double range and escapes of lone surrogates.
   JsonStatus skip_value();
   // Reads one value of any kind.
   std::expected<JsonValue, JsonError> read_value();
