@@ -213,11 +213,13 @@ class GlobWalker {
   void fill(std::size_t index, const fs::path& path) {
     const GlobPattern& pattern = components_[index];
     if (const auto& literal = pattern.literal()) {
-      // No wildcard: no listing needed, only a test for that one name.
+      // No wildcard: no listing needed, only a test for that one name. A link counts even
+      // when it leads nowhere, as it does when a wildcard finds it in a listing.
       const bool special = *literal == "." || *literal == "..";
       fs::path next = path / *literal;
       struct stat st {};
-      if (!(special ? is_dir(path) : stat_path(next, st))) return;
+      const bool found = special ? is_dir(path) : stat_path(next, st) || ::lstat(os_path(next).c_str(), &st) == 0;
+      if (!found) return;
       if (is_last(index)) {
         emit(std::move(next));
       } else {

@@ -215,5 +215,25 @@ TEST_F(LoadConfigTest, NoticesFollowTheStepOrder) {
   EXPECT_EQ(config.variables, (Variables{{"v", "1"}}));
 }
 
+// Inheritance is resolved from the configuration file alone, before the external files are
+// merged: a scroll cannot extend one that only an external file defines, and the file's own
+// scroll of a name wins over an external one.
+TEST_F(LoadConfigTest, ExternalScrollsComeAfterInheritanceAndLoseToTheFile) {
+  write_text(wd() / "quorvane/config/quorvane.ui.scrolls.json",
+             R"({"scrolls":[{"name":"btn","spells":["p=9"]},{"name":"card","spells":["ext"]},
+                            {"name":"box","spells":["b=1"],"extends":["card"]}]})");
+  write_text(wd() / "quorvane/config/quorvane.ui.variables.json", R"({"variables":{"a":"ext","z":"ext"}})");
+  NoticeWatch notices;
+  const ConfigFs config = load_ok(R"({"projects":[],"variables":{"a":"own","m":"own"},
+      "scrolls":[{"name":"card","spells":["m=2"],"extends":["btn"]}]})");
+  ASSERT_TRUE(config.scrolls.has_value());
+  EXPECT_EQ(*config.scrolls, (ScrollMap{{"card", {"m=2"}}, {"btn", {"p=9"}}, {"box", {"b=1"}}}));
+  EXPECT_EQ(config.variables, (Variables{{"a", "own"}, {"m", "own"}, {"z", "ext"}}));
+  EXPECT_EQ(notices.added(), (Strings{"Loaded external scrolls from 'quorvane.ui.scrolls.json'",
+                                      "External scroll files were merged with configuration",
+                                      "Loaded external variables from 'quorvane.ui.variables.json'",
+                                      "External variable files were merged with configuration"}));
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -34,7 +34,7 @@ TEST(ConfigJsonTest, RejectsWithTheReaderText) {
       {R"({"projects": null})", "invalid type: null, expected a sequence at line 1 column 17"},
       {R"({"projects": [], "lock": "yes"})", "invalid type: string \"yes\", expected a boolean at line 1 column 30"},
       {R"({"projects": [], "variables": {"a": 4}})", "invalid type: integer `4`, expected a string at line 1 column 37"},
-      {R"({"projects": [], "variables": []})", "invalid type: sequence, expected a map at line 1 column 31"},
+      {R"({"projects": [], "variables": []})", "invalid type: sequence, expected a map at line 1 column 30"},
       {R"({"projects": [], "shared": [{"outputPath": "a", "cssCustomProperties": [{"dataParam": "t", "dataValue": "d", "cssVariables": null}]}]})",
        "invalid type: null, expected a map at line 1 column 129"},
       {R"({"projects": ["main"]})",
@@ -48,7 +48,12 @@ TEST(ConfigJsonTest, RejectsWithTheReaderText) {
       {R"({"projects": [], "scrolls": [{"name": "s", "spells": [1]}]})",
        "invalid type: integer `1`, expected a string at line 1 column 55"},
       {R"({"projects": [], "scrolls": [{"name": {}, "spells": []}]})",
-       "invalid type: map, expected a string at line 1 column 39"},
+       "invalid type: map, expected a string at line 1 column 38"},
+      // A list or an object where a value of another kind belongs is peeked at, not read:
+      // the column is that of the character before its bracket.
+      {R"({"projects": [], "lock": {"a": 1}})", "invalid type: map, expected a boolean at line 1 column 25"},
+      {"{\"projects\": [],\n\"lock\":\n[true]}", "invalid type: sequence, expected a boolean at line 3 column 0"},
+      {R"({"projects": {}})", "invalid type: map, expected a sequence at line 1 column 13"},
       {R"({"projects": [], "lock": 1.5e1})", "invalid type: floating point `15.0`, expected a boolean at line 1 column 30"},
       {R"({"projects": "a\"b\n\u0001"})",
        "invalid type: string \"a\\\"b\\n\\u{1}\", expected a sequence at line 1 column 27"},
@@ -60,6 +65,9 @@ TEST(ConfigJsonTest, RejectsWithTheReaderText) {
       {R"({"projects": [], "lock": null, "lock": true})", "duplicate field `lock` at line 1 column 37"},
       {R"({"projects": [{"projectName": "a", "inputPaths": [], "outputDirPath": null, "outputDirPath": "d"}]})",
        "duplicate field `outputDirPath` at line 1 column 91"},
+      // White space between the repeated key and its colon has been read when the repeat is found.
+      {"{\"projects\": [], \"projects\"  \n :[]}", "duplicate field `projects` at line 2 column 1"},
+      {R"({"projects": [], "projects" : [1, }]})", "duplicate field `projects` at line 1 column 28"},
       // Array form: exactly one element per key.
       {R"({"projects": [["main", ["src/**"]]]})",
        "invalid length 2, expected struct ConfigFsProjectJSON with 4 elements at line 1 column 34"},

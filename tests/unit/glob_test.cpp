@@ -185,11 +185,21 @@ TEST(GlobWalkTest, LinksToDirectoriesAreFollowed) {
   CurrentDirGuard cwd(r);
   auto found = glob_paths("**/*.html");
   ASSERT_TRUE(found.has_value());
-  // A broken link is no file; its name still matches a wildcard in its directory listing.
+  // A broken link is no file; its name still matches a wildcard in its directory listing,
+  // and its own name as well, but nothing below it.
   EXPECT_EQ(as_texts(*found), (std::vector<std::string>{"broken.html", "linked/a.html", "real/a.html"}));
-  auto literal = glob_paths("broken.html");
-  ASSERT_TRUE(literal.has_value());
-  EXPECT_TRUE(literal->empty());
+  for (const char* pattern : {"broken.html", "b*.html"}) {
+    SCOPED_TRACE(pattern);
+    auto literal = glob_paths(pattern);
+    ASSERT_TRUE(literal.has_value());
+    EXPECT_EQ(as_texts(*literal), std::vector<std::string>{"broken.html"});
+  }
+  for (const char* pattern : {"broken.html/x", "broken.html/*", "broken.html/"}) {
+    SCOPED_TRACE(pattern);
+    auto below = glob_paths(pattern);
+    ASSERT_TRUE(below.has_value());
+    EXPECT_TRUE(below->empty());
+  }
 }
 
 TEST(GlobWalkTest, UnreadableDirectoriesArePassedOver) {

@@ -96,7 +96,8 @@ TEST(JsonReaderTest, RejectsMalformedDocuments) {
 }
 
 // The value found in a wrong place is shown by kind and value: integers as integers
-// when they fit 64 bits, everything else as floating point in plain decimal.
+// when they fit 64 bits, everything else as floating point in its shortest digits, plain
+// from 1e-5 up to below 1e16 and with an exponent outside that range.
 TEST(JsonReaderTest, DescribesTheValueFoundInTypeErrors) {
   struct Case {
     std::string value;
@@ -108,11 +109,19 @@ TEST(JsonReaderTest, DescribesTheValueFoundInTypeErrors) {
       {"-12", "integer `-12`"},
       {"18446744073709551615", "integer `18446744073709551615`"},
       {"-9223372036854775808", "integer `-9223372036854775808`"},
-      {"18446744073709551616", "floating point `18446744073709552000.0`"},
+      {"18446744073709551616", "floating point `1.8446744073709552e19`"},
       {"-0", "floating point `-0.0`"},
       {"1.5", "floating point `1.5`"},
       {"1e3", "floating point `1000.0`"},
-      {"2.50E-7", "floating point `0.00000025`"},
+      {"2.50E-7", "floating point `2.5e-7`"},
+      {"0.00001", "floating point `0.00001`"},
+      {"0.000012", "floating point `0.000012`"},
+      {"1e-6", "floating point `1e-6`"},
+      {"123.456e1", "floating point `1234.56`"},
+      {"1e15", "floating point `1000000000000000.0`"},
+      {"1e16", "floating point `1e16`"},
+      {"-1.5e300", "floating point `-1.5e300`"},
+      {"0.0", "floating point `0.0`"},
       {"1e-400", "floating point `0.0`"},
       {"false", "boolean `false`", true},
       {"null", "null", true},
@@ -137,10 +146,59 @@ TEST(JsonReaderTest, NestingIsBoundedWithoutExhaustingTheStack) {
   EXPECT_EQ(value_error(nested(129)), "recursion limit exceeded at line 1 column 129");
   EXPECT_EQ(value_error(std::string(1'000'000, '[')), "recursion limit exceeded at line 1 column 129");
   EXPECT_EQ(value_error(std::string(1'000'000, '{')), "key must be a string at line 1 column 2");
-  // Skipped members of a record obey the same limit.
-  const auto config = read_config_json(R"({"projects": [], "x": )" + std::string(500'000, '[') + "}");
-  ASSERT_FALSE(config.has_value());
-  EXPECT_EQ(config.error().message, "recursion limit exceeded");
+}
+
+// A member that no record has is dropped whatever its value: only its syntax is checked, with
+// the texts and positions of any other value, and it may nest without limit.
+TEST(JsonReaderTest, SkippedMembersCheckOnlyTheirSyntax) {
+  const auto read = [](const std::string& value) {
+    auto config = read_config_json(R"({"projects": [], "x": )" + value + "}");
+    return config ? std::string("(read without error)") : config.error().text();
+  };
+  const std::string deep = std::string(500'000, '[') + std::string(500'000, ']');
+  struct Case {
+    std::string value;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      {deep, "(read without error)"},
+      {std::string(200, '[') + "{\"a\": [1, {\"b\": null}]}" + std::string(200, ']'), "(read without error)"},
+      {"[1e400, -1e999, 123456789012345678901234567890]", "(read without error)"},
+      {R"(["\udc00", "\ud800x", {"\udfff": "\uD83D"}])", "(read without error)"},
+      {R"({"": {}, "b": [], "c": [[], {}], "d": "\"\\\/\b\f\n\r\t\u00e9"})", "(read without error)"},
+      {std::string(300'000, '['), "expected value at line 1 column 300023"},  // the record's "}" is no value
+      {"[[1, ]]", "trailing comma at line 1 column 28"},
+      {R"({"a": 1,})", "trailing comma at line 1 column 31"},
+      {"[1 2]", "expected `,` or `]` at line 1 column 26"},
+      {R"({"a": 1 "b"})", "expected `,` or `}` at line 1 column 31"},
+      {R"({"a" 1})", "expected `:` at line 1 column 28"},
+      {R"({"a":)", "expected value at line 1 column 28"},
+      {R"({"a": 1, 2: 3})", "key must be a string at line 1 column 32"},
+      {"{,}", "key must be a string at line 1 column 24"},
+      {"[,]", "expected value at line 1 column 24"},
+      {R"(["\uD83G"])", "invalid escape at line 1 column 30"},
+      {R"(["\u12)", "invalid escape at line 1 column 29"},
+      {R"(["\q"])", "invalid escape at line 1 column 26"},
+      {"[\"a\tb\"]", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 26"},
+      {"[01]", "invalid number at line 1 column 25"},
+      {"[1.]", "invalid number at line 1 column 26"},
+      {"[-]", "invalid number at line 1 column 25"},
+      {"[nul]", "expected ident at line 1 column 27"},
+      {"[+1]", "expected value at line 1 column 24"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.substr(0, 60));
+    EXPECT_EQ(read(c.value), c.result);
+  }
+  const auto at_end = [](const std::string& tail) {
+    auto config = read_config_json(R"({"projects": [], "x": )" + tail);
+    return config ? std::string("(read without error)") : config.error().text();
+  };
+  EXPECT_EQ(at_end(std::string(300'000, '[')), "EOF while parsing a list at line 1 column 300022");
+  EXPECT_EQ(at_end(R"([{"a": 1)"), "EOF while parsing an object at line 1 column 30");
+  EXPECT_EQ(at_end(R"({"a")"), "EOF while parsing an object at line 1 column 26");
+  EXPECT_EQ(at_end(R"([1,)"), "EOF while parsing a value at line 1 column 25");
+  EXPECT_EQ(at_end(R"(["ab)"), "EOF while parsing a string at line 1 column 26");
 }
 
 TEST(JsonReaderTest, GenericValuesOrderMembersByName) {

@@ -178,6 +178,8 @@ TEST_F(LockFileTest, UnreadableLockFileStopsBeforeAnyChange) {
       {"", ErrorKind::Serialization, "Serialization/Deserialization error: EOF while parsing a value at line 1 column 0"},
       {R"({"paths": null})", ErrorKind::Serialization,
        "Serialization/Deserialization error: invalid type: null, expected a sequence at line 1 column 14"},
+      {R"({"paths": {}})", ErrorKind::Serialization,
+       "Serialization/Deserialization error: invalid type: map, expected a sequence at line 1 column 10"},
       {R"({"other": ["old.css"]})", ErrorKind::Serialization,
        "Serialization/Deserialization error: missing field `paths` at line 1 column 22"},
       {R"({"paths": [], "paths": []})", ErrorKind::Serialization,

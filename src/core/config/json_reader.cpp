@@ -5,6 +5,7 @@
 #include <charconv>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -60,16 +61,17 @@ long long decimal_order(std::string_view text) {
   return order + exponent;
 }
 
-// A finite double in plain decimal notation, shortest digits that read back the same,
-// with ".0" when it has no fraction: 1000.0, 1.5, 0.0001.
-std::string plain_decimal(double value) {
+// A finite double in its shortest digits that read back the same. Numbers from 1e-5 up to
+// below 1e16 are written in plain decimal with ".0" when they have no fraction (1000.0, 1.5,
+// 0.00025); others with an exponent (1e16, 2.5e-7, 1.8446744073709552e19).
+std::string shortest_decimal(double value) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   const std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  std::string sign;
+  std::string out;
   std::size_t i = 0;
   if (sci[0] == '-') {
-    sign = "-";
+    out = "-";
     i = 1;
   }
   const std::size_t e = sci.find('e');
@@ -79,22 +81,31 @@ std::string plain_decimal(double value) {
   }
   int exponent = 0;
   std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
-  std::string out = sign;
-  if (exponent >= 0) {
-    const std::size_t integer_len = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= integer_len) {
-      out += digits;
-      out.append(integer_len - digits.size(), '0');
-      out += ".0";
-    } else {
-      out += digits.substr(0, integer_len);
-      out += '.';
-      out += digits.substr(integer_len);
-    }
-  } else {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+  if (digits == "0") return out + "0.0";
+
+  // value = 0.digits * 10^point
+  const int length = static_cast<int>(digits.size());
+  const int point = exponent + 1;
+  if (point >= length && point <= 16) {
     out += digits;
+    out.append(static_cast<std::size_t>(point - length), '0');
+    out += ".0";
+  } else if (point > 0 && point <= 16) {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(point));
+  } else if (point > -5 && point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (length > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    out += 'e';
+    out += std::to_string(point - 1);
   }
   return out;
 }
@@ -208,18 +219,13 @@ std::expected<std::string, JsonError> JsonReader::read_string_body() {
   }
 }
 
-std::expected<JsonNumber, JsonError> JsonReader::read_number() {
-  const std::size_t start = pos_;
-  JsonNumber number;
+JsonStatus JsonReader::scan_number(bool& integer_form) {
   const auto at_end = [&] { return pos_ == text_.size(); };
   const auto digits = [&] {
     while (!at_end() && is_digit(text_[pos_])) ++pos_;
   };
 
-  if (text_[pos_] == '-') {
-    number.negative = true;
-    ++pos_;
-  }
+  if (text_[pos_] == '-') ++pos_;
   if (at_end()) return std::unexpected(error("EOF while parsing a value"));
   if (text_[pos_] == '0') {
     ++pos_;
@@ -229,7 +235,7 @@ std::expected<JsonNumber, JsonError> JsonReader::read_number() {
   } else {
     return std::unexpected(error_at_next("invalid number"));
   }
-  bool integer_form = true;
+  integer_form = true;
   if (!at_end() && text_[pos_] == '.') {
     integer_form = false;
     ++pos_;
@@ -245,6 +251,15 @@ std::expected<JsonNumber, JsonError> JsonReader::read_number() {
     if (!is_digit(text_[pos_])) return std::unexpected(error_at_next("invalid number"));
     digits();
   }
+  return {};
+}
+
+std::expected<JsonNumber, JsonError> JsonReader::read_number() {
+  const std::size_t start = pos_;
+  JsonNumber number;
+  number.negative = text_[pos_] == '-';
+  bool integer_form = false;
+  if (auto status = scan_number(integer_form); !status) return std::unexpected(std::move(status.error()));
   number.text = std::string(text_.substr(start, pos_ - start));
 
   if (integer_form) {
@@ -272,10 +287,128 @@ JsonStatus JsonReader::read_word(std::string_view word) {
   return {};
 }
 
+JsonStatus JsonReader::skip_string_body() {
+  for (;;) {
+    const std::size_t run_start = pos_;
+    while (pos_ < text_.size()) {
+      const auto c = static_cast<unsigned char>(text_[pos_]);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++pos_;
+    }
+    if (!is_valid_utf8(text_.substr(run_start, pos_ - run_start))) {
+      return std::unexpected(error("invalid unicode code point"));
+    }
+    if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
+    const char c = text_[pos_++];
+    if (c == '"') return {};
+    if (c != '\\') return std::unexpected(error("control character (\\u0000-\\u001F) found while parsing a string"));
+    if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
+    switch (text_[pos_++]) {
+      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': continue;
+      case 'u': break;
+      default: return std::unexpected(error("invalid escape"));
+    }
+    // Four hex digits; what code point they make (a lone surrogate too) does not matter here.
+    for (int k = 0; k < 4; ++k) {
+      if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
+      if (hex_digit(text_[pos_++]) < 0) return std::unexpected(error("invalid escape"));
+    }
+  }
+}
+
 JsonStatus JsonReader::skip_value() {
-  auto value = read_value();
-  if (!value) return std::unexpected(std::move(value.error()));
-  return {};
+  // The open containers are kept on a stack of their own, not the call stack: a dropped value
+  // may nest as deep as it likes. Only its syntax is checked, with the texts of read_value.
+  std::vector<char> open;
+  // A member's key and colon, with the reader at the first character of the key.
+  const auto member_key = [&]() -> JsonStatus {
+    const auto next = peek();
+    if (!next) return std::unexpected(error("EOF while parsing an object"));
+    if (*next != '"') return std::unexpected(error_at_next("key must be a string"));
+    advance();
+    if (auto status = skip_string_body(); !status) return status;
+    const auto colon = peek();
+    if (!colon) return std::unexpected(error("EOF while parsing an object"));
+    if (*colon != ':') return std::unexpected(error_at_next("expected `:`"));
+    advance();
+    return {};
+  };
+
+  for (;;) {
+    // One value starts here; a container that opens goes on the stack instead.
+    const auto next = peek_value();
+    if (!next) return std::unexpected(next.error());
+    bool opened = false;
+    switch (*next) {
+      case '"': {
+        advance();
+        if (auto status = skip_string_body(); !status) return status;
+        break;
+      }
+      case '[': {
+        advance();
+        const auto first = peek();
+        if (!first) return std::unexpected(error("EOF while parsing a list"));
+        if (*first == ']') {
+          advance();
+        } else {
+          open.push_back('[');
+          opened = true;
+        }
+        break;
+      }
+      case '{': {
+        advance();
+        const auto first = peek();
+        if (!first) return std::unexpected(error("EOF while parsing an object"));
+        if (*first == '}') {
+          advance();
+        } else {
+          if (auto status = member_key(); !status) return status;
+          open.push_back('{');
+          opened = true;
+        }
+        break;
+      }
+      case 't':
+      case 'f':
+      case 'n': {
+        const std::string_view word = *next == 't' ? "true" : *next == 'f' ? "false" : "null";
+        if (auto status = read_word(word); !status) return status;
+        break;
+      }
+      default: {
+        if (*next != '-' && !is_digit(*next)) return std::unexpected(error_at_next("expected value"));
+        bool integer_form = false;
+        if (auto status = scan_number(integer_form); !status) return status;
+      }
+    }
+    if (opened) continue;
+
+    // The value is complete: close the containers that end here, then go on to the next
+    // element or member, or finish when nothing is open.
+    for (;;) {
+      if (open.empty()) return {};
+      const bool list = open.back() == '[';
+      const char close = list ? ']' : '}';
+      const auto after = peek();
+      if (!after) return std::unexpected(error(list ? "EOF while parsing a list" : "EOF while parsing an object"));
+      if (*after == close) {
+        advance();
+        open.pop_back();
+        continue;
+      }
+      if (*after != ',') return std::unexpected(error_at_next(list ? "expected `,` or `]`" : "expected `,` or `}`"));
+      advance();
+      const auto following = peek();
+      if (!following) return std::unexpected(error("EOF while parsing a value"));
+      if (*following == close) return std::unexpected(error_at_next("trailing comma"));
+      if (!list) {
+        if (auto status = member_key(); !status) return status;
+      }
+      break;
+    }
+  }
 }
 
 std::expected<JsonValue, JsonError> JsonReader::read_value() {
@@ -350,8 +483,9 @@ JsonError JsonReader::invalid_type(std::string_view expected) {
       found = "string " + quote_for_message(*text);
       break;
     }
-    case '[': advance(); found = "sequence"; break;
-    case '{': advance(); found = "map"; break;
+    // A list or an object is only looked at, not read: the error stands before it.
+    case '[': found = "sequence"; break;
+    case '{': found = "map"; break;
     case 't':
     case 'f': {
       const bool truth = *next == 't';
@@ -383,7 +517,7 @@ std::string describe_number(const JsonNumber& number) {
   if (number.is_integer) {
     return fmt::format("integer `{}{}`", number.negative ? "-" : "", number.magnitude);
   }
-  return fmt::format("floating point `{}`", plain_decimal(number.value));
+  return fmt::format("floating point `{}`", shortest_decimal(number.value));
 }
 
 std::string quote_for_message(std::string_view text) {

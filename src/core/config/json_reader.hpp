@@ -26,8 +26,8 @@ struct JsonNumber {
 
 // Reads one JSON text. Errors carry the line (from 1) and the column (1-based, in
 // characters) of the last character read when the error was found, 0 when nothing was
-// read on that line yet. Containers nest at most kMaxDepth deep, so hostile input cannot
-// exhaust the stack.
+// read on that line yet. Values that are read nest at most kMaxDepth deep, so hostile input
+// cannot exhaust the stack; skipped values are walked without recursion.
 class JsonReader {
  public:
   static constexpr std::size_t kMaxDepth = 128;
@@ -55,16 +55,24 @@ class JsonReader {
   std::expected<std::string, JsonError> read_string_body();
   // A number starting at the next byte.
   std::expected<JsonNumber, JsonError> read_number();
+  // Reads over a number's syntax only; integer_form says it has no fraction or exponent.
+  JsonStatus scan_number(bool& integer_form);
+  // Reads over the body of a string whose opening quote has been read, decoding nothing.
+  JsonStatus skip_string_body();
   // One of the words true, false, null starting at the next byte.
   JsonStatus read_word(std::string_view word);
 
-  // Reads one value of any kind and drops it (syntax still checked).
+  // Reads one value of any kind and drops it. Its syntax is checked with the same texts as
+  // read_value, but not its meaning: it may nest without limit, hold numbers out of the
+  // double range and escapes of lone surrogates.
   JsonStatus skip_value();
   // Reads one value of any kind.
   std::expected<JsonValue, JsonError> read_value();
 
   // Reads the value found where `expected` was wanted and fails with
   // "invalid type: {found}, expected {expected}" (or with a syntax error inside it).
+  // A scalar is read whole, so the error stands at its last character; a list or an
+  // object is only peeked at, so the error stands at the character before it.
   JsonError invalid_type(std::string_view expected);
 
   // After the top-level value: only white space may follow ("trailing characters").

@@ -121,7 +121,11 @@ JsonStatus read_record(JsonReader& reader, T& out) {
           current = static_cast<std::size_t>(std::find(record_keys<T>.begin(), record_keys<T>.end(), key) -
                                              record_keys<T>.begin());
           if (current == n) return {};
-          if (seen[current]) return std::unexpected(reader.error(fmt::format("duplicate field `{}`", key)));
+          if (seen[current]) {
+            // The reader has gone on to the colon's white space when the repeat is noticed.
+            reader.peek();
+            return std::unexpected(reader.error(fmt::format("duplicate field `{}`", key)));
+          }
           seen[current] = true;
           return {};
         },
