@@ -41,7 +41,8 @@ function runOnTerminal(t, { cwd, width, code }) {
     `${shellQuote(process.execPath)} ${shellQuote(script)}; tmux -L ${socket} wait-for -S done; sleep 60`;
   const started = tmux('new-session', '-d', '-x', String(width), '-y', '50', command);
   assert.equal(started.status, 0, started.stderr);
-  assert.equal(tmux('wait-for', 'done').status, 0);
+  const waited = spawnSync('tmux', ['-L', socket, 'wait-for', 'done'], { timeout: 60000 });
+  assert.equal(waited.status, 0, 'the child did not finish on the terminal');
   return tmux('capture-pane', '-p', '-J').stdout.replace(/\n+$/, '\n');
 }
 
@@ -51,15 +52,19 @@ function shellQuote(text) {
 
 const SPINNER_PIECES = ['|(\u2022', '(|\u00ac', '\\(\u00b0o\u00b0)/', '(\u2229', '\u2283', '\uff5e'];
 
-for (const width of [80, 12]) {
-  test(`the spinner leaves nothing on a terminal ${width} columns wide`, { skip: !hasTmux && 'tmux is not installed' }, (t) => {
+for (const [width, mode, report] of [
+  [80, 'init', '\u30fd(\u2022 \u03b5 \u2022)\uff89  Spells cast successfully.'],
+  [12, 'init', '\u30fd(\u2022 \u03b5 \u2022)\uff89  Spells cast successfully.'],
+  [12, 'watch', ' |(x ~ x)|'],
+]) {
+  test(`the spinner leaves nothing on a terminal ${width} columns wide (${mode})`, { skip: !hasTmux && 'tmux is not installed' }, (t) => {
     const dir = makeTempDir(t);
     fs.writeFileSync(path.join(dir, '.browserslistrc'), 'defaults');
-    const screen = runOnTerminal(t, { cwd: dir, width, code: `start('init');` });
+    const screen = runOnTerminal(t, { cwd: dir, width, code: `start(${JSON.stringify(mode)});` });
     for (const piece of SPINNER_PIECES) assert.ok(!screen.includes(piece), `${piece} left on\n${screen}`);
     // Joined rows (-J) give the logical lines back, whatever the width.
     const lines = screen.split('\n');
-    const face = lines.findIndex((line) => line.includes('\u30fd(\u2022 \u03b5 \u2022)\uff89  Spells cast successfully.'));
+    const face = lines.findIndex((line) => line.includes(report));
     assert.ok(face > 0, screen);
     assert.deepEqual(lines.slice(0, face).map((line) => line.trimEnd()), ['', ' Quorvane CSS   Ritual initiated', '']);
   });
