@@ -99,7 +99,8 @@ napi_value string_value(napi_env env, std::string_view text) {
   return value;
 }
 
-// The transform options; nullptr when one could not be created.
+// The transform options; nullptr when one could not be created. `targets` is the one set of
+// targets transform has: it serves the minifier and the printer alike.
 napi_value transform_options(napi_env env, std::string_view css, const BrowserTargets& targets) {
   napi_value options = nullptr;
   if (napi_create_object(env, &options) != napi_ok) return nullptr;

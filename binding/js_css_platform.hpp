@@ -9,7 +9,10 @@
 namespace quorvane::binding {
 
 // lightningcss.transform with minify on, error recovery off, no source map, no CSS modules,
-// no dependency analysis and no unused symbols. Which stage failed is read from the kind of
+// no dependency analysis and no unused symbols. transform parses, minifies and prints in one
+// call and has a single `targets` option, so the browser targets reach the printer as well
+// as the minifier: the printer then also writes syntax for those browsers (colour notation,
+// prefixes), where printing without targets would write modern syntax only. Which stage failed is read from the kind of
 // the library's error (its `data.type`): the minifier's and the printer's kinds are few and
 // fixed, every other kind belongs to the parser.
 class JsCssLibrary final : public CssLibrary {

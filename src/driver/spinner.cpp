@@ -34,7 +34,9 @@ void Spinner::draw_locked() {
   if (!visible_ || state_.finished()) return;
   if (!state_.take_draw_slot(SpinnerState::Clock::now())) return;
   std::string text(SPINNER_CLEAR_LINE);
+  text += SPINNER_WRAP_OFF;
   text += state_.line();
+  text += SPINNER_WRAP_ON;
   output_.write(text);
 }
 

@@ -33,6 +33,11 @@ inline constexpr std::chrono::milliseconds SPINNER_TICK_INTERVAL{220};
 inline constexpr std::chrono::milliseconds SPINNER_MIN_REDRAW_GAP{100};
 // Clears the spinner's line: carriage return and erase line.
 inline constexpr std::string_view SPINNER_CLEAR_LINE = "\r\x1b[2K";
+// Line wrapping is switched off while a frame is drawn and on again right after it, in the
+// same write: on a terminal narrower than the frame, a wrapped frame would leave its first
+// row behind at every redraw, since erasing clears only the row the cursor is on.
+inline constexpr std::string_view SPINNER_WRAP_OFF = "\x1b[?7l";
+inline constexpr std::string_view SPINNER_WRAP_ON = "\x1b[?7h";
 
 // The spinner's frame position and redraw limit, without thread or output.
 class SpinnerState {

@@ -9,7 +9,12 @@ const fs = require('node:fs');
 const path = require('node:path');
 const browserslist = require('browserslist');
 
-const { entry, makeTempDir, childEnv, runNode, plain, colored, failureOutput } = require('./helpers');
+const {
+  entry, makeTempDir, childEnv, runNode, plain, colored, failureOutput, successOutput, withoutElapsed,
+} = require('./helpers');
+
+const CREATED_RC = "Created missing '.browserslistrc' file with 'defaults'";
+const CREATED_DIRS = 'Configuration and directories created successfully at `./quorvane`.';
 
 const CALL_WATCH = `
 process.stdout.write('before\\n');
@@ -191,4 +196,74 @@ test('a broken standard output pipe does not crash the host', async (t) => {
   assert.equal(signal, null);
   assert.equal(code, 0);
   assert.equal(stderr, 'Error: Invalid input: watch\nalive\n');
+});
+
+test('each worker thread reports its own notices, and the main thread its own', (t) => {
+  const dir = makeTempDir(t);
+  const result = runNode(
+    `const { Worker } = require('node:worker_threads');
+     const code = 'require(' + JSON.stringify(${JSON.stringify(entry)}) + ').start("init")';
+     const runWorker = () => new Promise((resolve, reject) => {
+       const worker = new Worker(code, { eval: true });
+       worker.on('error', reject);
+       worker.on('exit', resolve);
+     });
+     (async () => {
+       await runWorker();
+       await runWorker();
+       start('init');
+       start('init');
+     })();`,
+    { cwd: dir, env: { NO_COLOR: '1' } },
+  );
+  assert.equal(result.status, 0, result.stderr);
+  assert.equal(result.stderr, '');
+  const exists = `Configuration file already exists at ${dir}.`;
+  assert.equal(
+    withoutElapsed(result.stdout),
+    successOutput(plain, [CREATED_RC, CREATED_DIRS]) +
+      successOutput(plain, [exists]) +
+      successOutput(plain, [exists]) +
+      successOutput(plain, [exists, exists]),
+  );
+});
+
+test('the colour decision is taken once per process', (t) => {
+  const dir = makeTempDir(t);
+  fs.writeFileSync(path.join(dir, '.browserslistrc'), 'defaults');
+  const result = runNode(
+    `start('watch'); process.env.CLICOLOR_FORCE = '0'; process.env.NO_COLOR = '1'; start('watch');`,
+    { cwd: dir, env: { CLICOLOR_FORCE: '1' } },
+  );
+  assert.equal(result.stdout, failureOutput(colored, 'Invalid input: watch').repeat(2));
+  const plainFirst = runNode(`start('watch'); process.env.CLICOLOR_FORCE = '1'; start('watch');`, {
+    cwd: dir,
+    env: { NO_COLOR: '1' },
+  });
+  assert.equal(plainFirst.stdout, failureOutput(plain, 'Invalid input: watch').repeat(2));
+});
+
+test('closed standard error does not crash the host', (t) => {
+  const dir = makeTempDir(t);
+  const result = runNode(
+    `require('node:fs').closeSync(2); start('watch'); process.stdout.write('alive\\n');`,
+    { cwd: dir, env: { NO_COLOR: '1' } },
+  );
+  assert.equal(result.signal, null);
+  assert.equal(result.status, 0);
+  assert.equal(result.stdout, failureOutput(plain, 'Invalid input: watch') + 'alive\n');
+});
+
+test('a working directory that no longer exists fails the run with an IO error', (t) => {
+  const dir = makeTempDir(t);
+  const gone = path.join(dir, 'gone');
+  fs.mkdirSync(gone);
+  const result = runNode(
+    `process.chdir(${JSON.stringify(gone)}); require('node:fs').rmdirSync(${JSON.stringify(gone)}); start('init');`,
+    { cwd: dir, env: { NO_COLOR: '1' } },
+  );
+  const message = 'IO error: No such file or directory (os error 2)';
+  assert.equal(result.stdout, failureOutput(plain, message));
+  assert.equal(result.stderr, `Error: ${message}\n`);
+  assert.deepEqual(fs.readdirSync(dir), []);
 });

@@ -82,9 +82,19 @@ TEST(SpinnerTest, OnATerminalDrawsFramesAndClearsTheLineWhenFinished) {
   while (output.text().empty()) std::this_thread::yield();
   spinner.finish_and_clear();
   const std::string text = output.text();
-  const std::string first = std::string(SPINNER_CLEAR_LINE) + std::string(SPINNER_TICK_STRINGS[0]) + " ";
-  EXPECT_TRUE(text.starts_with(first)) << text;
+  // Each draw clears the line and writes the frame with line wrapping off, so that a frame
+  // wider than the terminal cannot leave a wrapped row behind.
+  const auto draw = [](std::size_t frame) {
+    return std::string(SPINNER_CLEAR_LINE) + "\x1b[?7l" + std::string(SPINNER_TICK_STRINGS[frame]) + " \x1b[?7h";
+  };
+  EXPECT_TRUE(text.starts_with(draw(0))) << text;
   EXPECT_TRUE(text.ends_with(SPINNER_CLEAR_LINE)) << text;
+  std::string rest = text.substr(0, text.size() - SPINNER_CLEAR_LINE.size());
+  for (std::size_t i = 0; !rest.empty(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(rest.starts_with(draw(i % 7))) << rest;
+    rest.erase(0, draw(i % 7).size());
+  }
   // Nothing is drawn once finished, and finishing twice is harmless.
   spinner.finish_and_clear();
   EXPECT_EQ(output.text(), text);

@@ -1,9 +1,12 @@
 // A test-only addon: the engine's optimiser and browser resolver over the real lightningcss
-// and browserslist, reachable from JS tests without widening the package's exports.
+// and browserslist, and the binding's error throwing, reachable from JS tests without
+// widening the package's exports.
 //   optimize(css, browsers, transform?) -> { css } or { error }
 //     browsers: resolver texts such as "safari 15.6"; transform: stands in for
 //     lightningcss.transform (to reach the library with extra options)
 //   resolve(lines) -> [[name, version], ...] or { error }
+//   throwBindingError(status, reason, pending?) -> throws as the binding throws its own
+//     errors; `pending`, when given, is thrown first so that it is pending meanwhile
 #include <string>
 #include <vector>
 
@@ -95,6 +98,19 @@ napi_value resolve(napi_env env, napi_callback_info info) {
   return list;
 }
 
+napi_value throw_error(napi_env env, napi_callback_info info) {
+  std::size_t argc = 3;
+  napi_value argv[3] = {nullptr, nullptr, nullptr};
+  napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
+  std::int32_t status = 0;
+  napi_get_value_int32(env, argv[0], &status);
+  auto reason = value_to_utf8(env, argv[1]);
+  if (!reason) return throw_binding_error(env, reason.error()), nullptr;
+  if (argc >= 3) napi_throw(env, argv[2]);
+  throw_binding_error(env, BindingError{status, std::move(*reason)});
+  return nullptr;
+}
+
 template <napi_callback Callback>
 BindingResult<napi_value> create_function(napi_env env) {
   napi_value function = nullptr;
@@ -106,6 +122,7 @@ BindingResult<napi_value> create_function(napi_env env) {
 __attribute__((constructor)) void register_probe_exports() {
   register_export(ExportRecord{"optimize", create_function<optimize>});
   register_export(ExportRecord{"resolve", create_function<resolve>});
+  register_export(ExportRecord{"throwBindingError", create_function<throw_error>});
 }
 
 }  // namespace
