@@ -10,33 +10,17 @@
 #include "core/config/lock_file.hpp"
 #include "core/css_builder/css_builder.hpp"
 #include "test_support.hpp"
+#include "test_doubles.hpp"
 
 namespace quorvane {
 namespace {
 namespace fs = std::filesystem;
+using testing_support::RecordingOptimizer;
 using testing_support::CurrentDirGuard;
 using testing_support::NoticeWatch;
 using testing_support::read_text;
 using testing_support::TempDir;
 using testing_support::write_text;
-
-// Hands every text back unchanged and records it; can fail on, or empty, texts holding a marker.
-class RecordingOptimizer : public CssOptimizer {
- public:
-  Result<std::string> optimize(std::string_view css) const override {
-    received.emplace_back(css);
-    if (on_call) on_call();
-    if (!fail_on.empty() && css.find(fail_on) != std::string_view::npos) {
-      return fail(EngineError::invalid_input("Failed to parse CSS: rejected"));
-    }
-    if (!empty_for.empty() && css.find(empty_for) != std::string_view::npos) return std::string();
-    return std::string(css);
-  }
-  mutable std::vector<std::string> received;
-  std::function<void()> on_call;
-  std::string fail_on;
-  std::string empty_for;
-};
 
 constexpr std::string_view HEAD = "<html><head></head><body></body></html>";
 

@@ -8,29 +8,17 @@
 #include "core/css_generator/class_selector.hpp"
 #include "core/css_generator/css_generator_base.hpp"
 #include "test_support.hpp"
+#include "test_doubles.hpp"
 
 namespace quorvane {
 namespace {
 namespace fs = std::filesystem;
+using testing_support::RecordingOptimizer;
 using testing_support::CurrentDirGuard;
 using testing_support::NoticeWatch;
 using testing_support::read_text;
 using testing_support::TempDir;
 using testing_support::write_text;
-
-// Records every text it is asked to optimise and hands it back unchanged (or fails on request).
-class RecordingOptimizer : public CssOptimizer {
- public:
-  Result<std::string> optimize(std::string_view css) const override {
-    received.emplace_back(css);
-    if (!fail_on.empty() && css.find(fail_on) != std::string_view::npos) {
-      return fail(EngineError::invalid_input("Failed to parse CSS: rejected"));
-    }
-    return std::string(css);
-  }
-  mutable std::vector<std::string> received;
-  std::string fail_on;
-};
 
 struct Fixture {
   RecordingOptimizer optimizer;

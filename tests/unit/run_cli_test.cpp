@@ -6,30 +6,14 @@
 #include "buffer/message_buffer.hpp"
 #include "driver/run_cli.hpp"
 #include "test_support.hpp"
+#include "test_doubles.hpp"
 
 namespace quorvane {
 namespace {
 namespace fs = std::filesystem;
 using testing_support::TempDir;
+using testing_support::RecordingOutput;
 
-class RecordingOutput final : public OutputStream {
- public:
-  explicit RecordingOutput(bool terminal) : terminal_(terminal) {}
-  void write(std::string_view text) override {
-    std::lock_guard lock(mutex_);
-    text_ += text;
-  }
-  bool is_terminal() const override { return terminal_; }
-  std::string text() {
-    std::lock_guard lock(mutex_);
-    return text_;
-  }
-
- private:
-  bool terminal_;
-  std::mutex mutex_;
-  std::string text_;
-};
 
 class FakeResolver final : public BrowserResolver {
  public:

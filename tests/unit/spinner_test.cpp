@@ -3,31 +3,15 @@
 #include <mutex>
 
 #include "driver/spinner.hpp"
+#include "test_doubles.hpp"
 
 namespace quorvane {
 namespace {
 
 using Clock = SpinnerState::Clock;
 using std::chrono::milliseconds;
+using testing_support::RecordingOutput;
 
-class RecordingOutput final : public OutputStream {
- public:
-  explicit RecordingOutput(bool terminal) : terminal_(terminal) {}
-  void write(std::string_view text) override {
-    std::lock_guard lock(mutex_);
-    text_ += text;
-  }
-  bool is_terminal() const override { return terminal_; }
-  std::string text() {
-    std::lock_guard lock(mutex_);
-    return text_;
-  }
-
- private:
-  bool terminal_;
-  std::mutex mutex_;
-  std::string text_;
-};
 
 TEST(SpinnerTest, FramesCycleThroughTheFirstSevenAndFinishOnTheLast) {
   SpinnerState state;
