@@ -187,12 +187,15 @@ TEST_F(ParserFsTest, SortedDirEntries) {
   write("d/B", "");
   write("d/a.txt", "");
   write("d/_", "");
+  write("d/\xC3\xA9", "");  // é: bytes from 0x80 up sort after every ASCII name
+  write("d/z", "");
   fs::create_directories(root_ / "d/c");
   fs::create_symlink("nowhere", root_ / "d/dangling");
   auto entries = sorted_dir_entries(root_ / "d");
   ASSERT_TRUE(entries.has_value()) << entries.error().message();
   const std::vector<fs::path> expected = {root_ / "d/B", root_ / "d/_", root_ / "d/a.txt", root_ / "d/b",
-                                          root_ / "d/c", root_ / "d/dangling"};
+                                          root_ / "d/c", root_ / "d/dangling", root_ / "d/z",
+                                          root_ / "d/\xC3\xA9"};
   EXPECT_EQ(*entries, expected);
 
   auto missing = sorted_dir_entries(root_ / "none");
