@@ -2,7 +2,9 @@
 // generated HTML and JSX snippets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <random>
 
 #include "core/parser/class_scanner.hpp"
@@ -11,6 +13,20 @@
 
 namespace quorvane {
 namespace {
+
+// A copy of a text in a heap block of exactly its size: a std::string may have spare capacity
+// after its bytes, where the address sanitizer would not see a vector load read past the end.
+class ExactCopy {
+ public:
+  explicit ExactCopy(std::string_view text) : bytes_(new char[text.size()]), size_(text.size()) {
+    std::copy(text.begin(), text.end(), bytes_.get());
+  }
+  std::string_view view() const { return {bytes_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_;
+};
 
 // Matches of a pattern as the scanners report them, taken from PCRE2.
 std::vector<ClassMatch> pattern_matches(const Regex& pattern, std::string_view text, CaptureMode mode) {
@@ -74,7 +90,8 @@ std::string jsx_snippet(std::mt19937& rng) {
 void expect_same_tokens(const Parser& parser, const std::string& text) {
   std::vector<std::string> fast;
   std::unordered_set<std::string> fast_seen;
-  collect_classes(parser, text, fast, fast_seen);
+  const ExactCopy exact(text);
+  collect_classes(parser, exact.view(), fast, fast_seen);
   std::vector<std::string> reference;
   std::unordered_set<std::string> reference_seen;
   collect_classes_by_regex(text, parser.class_name_quoted_regex, split_class_list, reference, reference_seen,
@@ -87,7 +104,7 @@ void expect_same_tokens(const Parser& parser, const std::string& text) {
   collect_classes_by_regex(text, parser.class_braced_regex, split_class_list, reference, reference_seen,
                            CaptureMode::Braced);
   EXPECT_EQ(fast, reference);
-  EXPECT_EQ(collect_classes_of_text(parser, text), reference);
+  EXPECT_EQ(collect_classes_of_text(parser, exact.view()), reference);
 }
 
 // Delimiters among bytes the splitter must look at twice: NUL and other controls, characters
@@ -126,8 +143,10 @@ std::string fmt_piece(std::size_t k) {
 using PassHits = std::array<int, 5>;
 
 void expect_same_matches(const Parser& parser, const std::string& text, PassHits& hits) {
+  // The captures are compared by their bytes, so they may view the copy.
+  const ExactCopy exact(text);
   ClassMatches found;
-  scan_class_matches(text, found);
+  scan_class_matches(exact.view(), found);
   EXPECT_EQ(found.class_name_quoted, pattern_matches(parser.class_name_quoted_regex, text, CaptureMode::Quoted));
   EXPECT_EQ(found.class_quoted, pattern_matches(parser.class_quoted_regex, text, CaptureMode::Quoted));
   EXPECT_EQ(found.templates, pattern_matches(parser.template_regex, text, CaptureMode::Template));
@@ -140,7 +159,7 @@ void expect_same_matches(const Parser& parser, const std::string& text, PassHits
   hits[4] += !found.class_braced.empty();
   for (ScanWidth width : {ScanWidth::Sixteen, ScanWidth::Bytes}) {
     ClassMatches narrow;
-    scan_class_matches(text, narrow, width);
+    scan_class_matches(exact.view(), narrow, width);
     EXPECT_EQ(narrow.class_name_quoted, found.class_name_quoted);
     EXPECT_EQ(narrow.class_quoted, found.class_quoted);
     EXPECT_EQ(narrow.templates, found.templates);

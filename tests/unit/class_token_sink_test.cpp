@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 #include "core/parser/class_token_sink.hpp"
@@ -130,8 +131,12 @@ TEST(ClassTokenSinkTest, SplitAndCleanUpFollowTheirRulesCharacterByCharacter) {
     const std::size_t count = rng() % (i % 10 == 0 ? 300 : 40);
     for (std::size_t n = 0; n < count; ++n) text += parts[rng() % parts.size()];
     SCOPED_TRACE(testing::PrintToString(text));
-    EXPECT_EQ(split_class_list(text), split_by_characters(text));
-    EXPECT_EQ(strip_unbalanced_brackets(text), strip_by_characters(text));
+    // In a block of exactly its size, so that the address sanitizer sees any read past the end.
+    const std::unique_ptr<char[]> exact(new char[text.size()]);
+    std::copy(text.begin(), text.end(), exact.get());
+    const std::string_view view(exact.get(), text.size());
+    EXPECT_EQ(split_class_list(view), split_by_characters(text));
+    EXPECT_EQ(strip_unbalanced_brackets(view), strip_by_characters(text));
     if (HasFailure()) break;
   }
 }
