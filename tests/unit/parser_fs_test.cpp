@@ -109,6 +109,26 @@ TEST_F(ParserFsTest, MissingInputsAreNoticedAndSkipped) {
   EXPECT_EQ(new_notices().back(), "Invalid path: relative/missing");
 }
 
+// The system calls would see only the text before the NUL and read a.html or walk src instead.
+TEST_F(ParserFsTest, PathsWithNulBytesNameNothing) {
+  write("a.html", "class='a'");
+  write("src/b.html", "class='b'");
+  const std::string file("a.html\0.x", 9);
+  const std::string dir("src\0", 4);
+  auto items = collect_classes_per_file(parser_fs(), {file, dir}, "out");
+  ASSERT_TRUE(items.has_value()) << items.error().message();
+  EXPECT_TRUE(items->empty());
+  const std::string prefix = "Invalid path: " + root_.string() + "/";
+  EXPECT_EQ(new_notices(), (std::vector<std::string>{prefix + file, prefix + dir}));
+
+  Tokens tokens;
+  std::unordered_set<std::string> seen;
+  ASSERT_TRUE(collect_classes_into(parser_fs(), root_ / file, tokens, seen).has_value());
+  ASSERT_TRUE(collect_classes_into(parser_fs(), root_ / dir, tokens, seen).has_value());
+  EXPECT_TRUE(tokens.empty());
+  EXPECT_EQ(new_notices(), (std::vector<std::string>{prefix + file, prefix + dir, prefix + file, prefix + dir}));
+}
+
 TEST_F(ParserFsTest, FilesThatAreNotUtf8FailBothWalks) {
   write("src/a.html", "class='a'");
   write("src/image.png", "\x89PNG\r\n\x1A\n\xFF\xFE");
