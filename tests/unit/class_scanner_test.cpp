@@ -2,14 +2,31 @@
 // generated HTML and JSX snippets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <random>
 
 #include "core/parser/class_scanner.hpp"
 #include "core/parser/parser_base.hpp"
+#include "platform/unicode.hpp"
 
 namespace quorvane {
 namespace {
+
+// A copy of a text in a heap block of exactly its size: a std::string may have spare capacity
+// after its bytes, where the address sanitizer would not see a vector load read past the end.
+class ExactCopy {
+ public:
+  explicit ExactCopy(std::string_view text) : bytes_(new char[text.size()]), size_(text.size()) {
+    std::copy(text.begin(), text.end(), bytes_.get());
+  }
+  std::string_view view() const { return {bytes_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_;
+};
 
 // Matches of a pattern as the scanners report them, taken from PCRE2.
 std::vector<ClassMatch> pattern_matches(const Regex& pattern, std::string_view text, CaptureMode mode) {
@@ -69,35 +86,12 @@ std::string jsx_snippet(std::mt19937& rng) {
   return out;
 }
 
-// Snippets in which each pass (in pass order) found at least one match.
-using PassHits = std::array<int, 5>;
-
-void expect_same_matches(const Parser& parser, const std::string& text, PassHits& hits) {
-  ClassMatches found;
-  scan_class_matches(text, found);
-  EXPECT_EQ(found.class_name_quoted, pattern_matches(parser.class_name_quoted_regex, text, CaptureMode::Quoted));
-  EXPECT_EQ(found.class_quoted, pattern_matches(parser.class_quoted_regex, text, CaptureMode::Quoted));
-  EXPECT_EQ(found.templates, pattern_matches(parser.template_regex, text, CaptureMode::Template));
-  EXPECT_EQ(found.class_name_braced, pattern_matches(parser.class_name_braced_regex, text, CaptureMode::Braced));
-  EXPECT_EQ(found.class_braced, pattern_matches(parser.class_braced_regex, text, CaptureMode::Braced));
-  hits[0] += !found.class_name_quoted.empty();
-  hits[1] += !found.class_quoted.empty();
-  hits[2] += !found.templates.empty();
-  hits[3] += !found.class_name_braced.empty();
-  hits[4] += !found.class_braced.empty();
-  for (ScanWidth width : {ScanWidth::Sixteen, ScanWidth::Bytes}) {
-    ClassMatches narrow;
-    scan_class_matches(text, narrow, width);
-    EXPECT_EQ(narrow.class_name_quoted, found.class_name_quoted);
-    EXPECT_EQ(narrow.class_quoted, found.class_quoted);
-    EXPECT_EQ(narrow.templates, found.templates);
-    EXPECT_EQ(narrow.class_name_braced, found.class_name_braced);
-    EXPECT_EQ(narrow.class_braced, found.class_braced);
-  }
-
+// The tokens of collect_classes and collect_classes_of_text against the five passes run by PCRE2.
+void expect_same_tokens(const Parser& parser, const std::string& text) {
   std::vector<std::string> fast;
   std::unordered_set<std::string> fast_seen;
-  collect_classes(parser, text, fast, fast_seen);
+  const ExactCopy exact(text);
+  collect_classes(parser, exact.view(), fast, fast_seen);
   std::vector<std::string> reference;
   std::unordered_set<std::string> reference_seen;
   collect_classes_by_regex(text, parser.class_name_quoted_regex, split_class_list, reference, reference_seen,
@@ -110,7 +104,70 @@ void expect_same_matches(const Parser& parser, const std::string& text, PassHits
   collect_classes_by_regex(text, parser.class_braced_regex, split_class_list, reference, reference_seen,
                            CaptureMode::Braced);
   EXPECT_EQ(fast, reference);
-  EXPECT_EQ(collect_classes_of_text(parser, text), reference);
+  EXPECT_EQ(collect_classes_of_text(parser, exact.view()), reference);
+}
+
+// Delimiters among bytes the splitter must look at twice: NUL and other controls, characters
+// next to White_Space ones in code or bytes, White_Space itself, and (when `broken`) pieces of
+// UTF-8 sequences, overlongs, surrogates and values past U+10FFFF.
+std::string byte_snippet(std::mt19937& rng, bool broken) {
+  static const std::vector<std::string> valid = {
+      "class=", "className=", "class={", "className={", "class=\"", "className='", "=", "\"", "'", "`", "{", "}",
+      "q!", ";", "(", ")", "[", "]", "a", "c=red", " ", "\n", std::string("\0", 1), "\x01", "\x1C", "\x1F",
+      "\x7F", "\u0084", "\u0085", "\u0086", "\u009F", "\u00A0", "\u00A1", "\u1680", "\u1681", "\u180E",
+      "\u1FFF", "\u2000", "\u2009", "\u200A", "\u200B", "\u2027", "\u2028", "\u2029", "\u202A", "\u202F",
+      "\u205E", "\u205F", "\u2060", "\u2FFF", "\u3000", "\u3001", "\u00C2", "\u00E2", "\uFEFF", "\U0001F600",
+  };
+  static const std::vector<std::string> invalid = {
+      "\xFF", "\xFE", "\x80", "\xA0", "\x85", "\xC2", "\xE2", "\xE2\x80", "\xE3\x80", "\xE1\x9A", "\xC0\x80",
+      "\xC1\xBF", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xF0\x9F",
+  };
+  std::uniform_int_distribution<std::size_t> length(0, 60);
+  std::string text;
+  for (std::size_t n = length(rng); n > 0; --n) {
+    if (broken && rng() % 5 == 0) {
+      text += invalid[rng() % invalid.size()];
+    } else {
+      text += valid[rng() % valid.size()];
+    }
+  }
+  return text;
+}
+
+// A braced piece that clean-up must copy: a quote in its middle and an unmatched bracket.
+std::string fmt_piece(std::size_t k) {
+  return "'m=" + std::to_string(k) + "'px(" + std::to_string(k % 97) + " ";
+}
+
+// Snippets in which each pass (in pass order) found at least one match.
+using PassHits = std::array<int, 5>;
+
+void expect_same_matches(const Parser& parser, const std::string& text, PassHits& hits) {
+  // The captures are compared by their bytes, so they may view the copy.
+  const ExactCopy exact(text);
+  ClassMatches found;
+  scan_class_matches(exact.view(), found);
+  EXPECT_EQ(found.class_name_quoted, pattern_matches(parser.class_name_quoted_regex, text, CaptureMode::Quoted));
+  EXPECT_EQ(found.class_quoted, pattern_matches(parser.class_quoted_regex, text, CaptureMode::Quoted));
+  EXPECT_EQ(found.templates, pattern_matches(parser.template_regex, text, CaptureMode::Template));
+  EXPECT_EQ(found.class_name_braced, pattern_matches(parser.class_name_braced_regex, text, CaptureMode::Braced));
+  EXPECT_EQ(found.class_braced, pattern_matches(parser.class_braced_regex, text, CaptureMode::Braced));
+  hits[0] += !found.class_name_quoted.empty();
+  hits[1] += !found.class_quoted.empty();
+  hits[2] += !found.templates.empty();
+  hits[3] += !found.class_name_braced.empty();
+  hits[4] += !found.class_braced.empty();
+  for (ScanWidth width : {ScanWidth::Sixteen, ScanWidth::Bytes}) {
+    ClassMatches narrow;
+    scan_class_matches(exact.view(), narrow, width);
+    EXPECT_EQ(narrow.class_name_quoted, found.class_name_quoted);
+    EXPECT_EQ(narrow.class_quoted, found.class_quoted);
+    EXPECT_EQ(narrow.templates, found.templates);
+    EXPECT_EQ(narrow.class_name_braced, found.class_name_braced);
+    EXPECT_EQ(narrow.class_braced, found.class_braced);
+  }
+
+  expect_same_tokens(parser, text);
 }
 
 TEST(ClassScannerTest, AgreesWithThePatternsOnGeneratedSnippets) {
@@ -137,6 +194,86 @@ TEST(ClassScannerTest, AgreesOnConcatenationsOfSnippets) {
     for (int k = 0; k < 20; ++k) text += k % 2 ? random_snippet(rng) : jsx_snippet(rng);
     SCOPED_TRACE(testing::Message() << "text " << i << ": " << text);
     expect_same_matches(parser, text, hits);
+    if (HasFailure()) break;
+  }
+}
+
+TEST(ClassScannerTest, AgreesOnControlBytesAndCharactersNearWhiteSpace) {
+  const Parser parser = Parser::create();
+  std::mt19937 rng(31);
+  PassHits hits{};
+  for (int i = 0; i < 30000; ++i) {
+    const std::string text = byte_snippet(rng, false);
+    SCOPED_TRACE(testing::Message() << "snippet " << i << ": " << testing::PrintToString(text));
+    expect_same_matches(parser, text, hits);
+    if (HasFailure()) break;
+  }
+}
+
+// Text that is not UTF-8 is read as the patterns read it: each broken sequence is one U+FFFD,
+// including inside a piece whose clean-up would otherwise rejoin the halves of a sequence.
+TEST(ClassScannerTest, AgreesOnTextThatIsNotUtf8) {
+  const Parser parser = Parser::create();
+  std::mt19937 rng(37);
+  int broken_tokens = 0;
+  for (int i = 0; i < 30000; ++i) {
+    const std::string text = byte_snippet(rng, true);
+    SCOPED_TRACE(testing::Message() << "snippet " << i << ": " << testing::PrintToString(text));
+    expect_same_tokens(parser, text);
+    if (HasFailure()) break;
+    std::vector<std::string> tokens;
+    std::unordered_set<std::string> seen;
+    collect_classes(parser, text, tokens, seen);
+    for (const std::string& token : tokens) {
+      EXPECT_TRUE(is_valid_utf8(token)) << testing::PrintToString(token);
+      broken_tokens += token.find("\uFFFD") != std::string::npos;
+    }
+  }
+  EXPECT_GT(broken_tokens, 1000);  // the generator must put broken sequences inside values
+
+  struct Case {
+    std::string text;
+    std::vector<std::string> tokens;
+  };
+  const std::vector<Case> cases = {
+      {"class='a\xFF b'", {"a\uFFFD", "b"}},
+      {"className={\xC3'\xA9}", {"\uFFFD\uFFFD"}},  // not "é": the quote splits the sequence
+      {"q!c=\xE2\x80;", {"q!c=\uFFFD;"}},
+      {"\xFF class='x'", {"x"}},
+      {"class='\xFE \xFF'", {"\uFFFD"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    std::vector<std::string> tokens;
+    std::unordered_set<std::string> seen;
+    collect_classes(parser, c.text, tokens, seen);
+    EXPECT_EQ(tokens, c.tokens);
+  }
+}
+
+// Long texts between short ones: the per-thread sets, lists and arenas grow, give memory back
+// and are reused, and no token of an earlier text may show in a later one.
+TEST(ClassScannerTest, AgreesOnLongTextsBetweenShortOnes) {
+  const Parser parser = Parser::create();
+  std::mt19937 rng(41);
+  for (int i = 0; i < 24; ++i) {
+    std::string text;
+    if (i % 2 == 1) {
+      text = jsx_snippet(rng);
+    } else {
+      const std::size_t size = std::size_t{1} << (14 + i % 8);  // 16 KB to 2 MB
+      if (i % 6 == 0) {
+        // One braced value of many distinct pieces that need cleaning.
+        text = "className={";
+        for (std::size_t k = 0; text.size() < size; ++k) {
+          text += fmt_piece(k);
+        }
+        text += "}";
+      }
+      while (text.size() < size) text += i % 4 == 0 ? random_snippet(rng) : jsx_snippet(rng);
+    }
+    SCOPED_TRACE(testing::Message() << "text " << i << " of " << text.size() << " bytes");
+    expect_same_tokens(parser, text);
     if (HasFailure()) break;
   }
 }

@@ -55,6 +55,7 @@ TEST(ParserTest, CollectsTokensInPassOrder) {
       {"template in running text", "<p>q!color=red--p=1rem;</p>", {"q!color=red--p=1rem;"}},
       {"template keeps white space", "q!a=1 b=2;", {"q!a=1 b=2;"}},
       {"template ends at the first semicolon", "q!a=1;b=2;", {"q!a=1;"}},
+      {"template spans lines", "q!c=red--\r\n  p=1rem;", {"q!c=red--\r\n  p=1rem;"}},
       {"q! in code", "if (x q!== 1); y", {"q!== 1);"}},
       {"q! without semicolon", "q!a=1 q!b=2", {}},
       {"quoted values keep other quotes", "class=\"a 'b' c\"", {"a", "'b'", "c"}},

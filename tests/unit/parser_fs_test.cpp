@@ -109,6 +109,26 @@ TEST_F(ParserFsTest, MissingInputsAreNoticedAndSkipped) {
   EXPECT_EQ(new_notices().back(), "Invalid path: relative/missing");
 }
 
+// The system calls would see only the text before the NUL and read a.html or walk src instead.
+TEST_F(ParserFsTest, PathsWithNulBytesNameNothing) {
+  write("a.html", "class='a'");
+  write("src/b.html", "class='b'");
+  const std::string file("a.html\0.x", 9);
+  const std::string dir("src\0", 4);
+  auto items = collect_classes_per_file(parser_fs(), {file, dir}, "out");
+  ASSERT_TRUE(items.has_value()) << items.error().message();
+  EXPECT_TRUE(items->empty());
+  const std::string prefix = "Invalid path: " + root_.string() + "/";
+  EXPECT_EQ(new_notices(), (std::vector<std::string>{prefix + file, prefix + dir}));
+
+  Tokens tokens;
+  std::unordered_set<std::string> seen;
+  ASSERT_TRUE(collect_classes_into(parser_fs(), root_ / file, tokens, seen).has_value());
+  ASSERT_TRUE(collect_classes_into(parser_fs(), root_ / dir, tokens, seen).has_value());
+  EXPECT_TRUE(tokens.empty());
+  EXPECT_EQ(new_notices(), (std::vector<std::string>{prefix + file, prefix + dir, prefix + file, prefix + dir}));
+}
+
 TEST_F(ParserFsTest, FilesThatAreNotUtf8FailBothWalks) {
   write("src/a.html", "class='a'");
   write("src/image.png", "\x89PNG\r\n\x1A\n\xFF\xFE");
@@ -187,12 +207,15 @@ TEST_F(ParserFsTest, SortedDirEntries) {
   write("d/B", "");
   write("d/a.txt", "");
   write("d/_", "");
+  write("d/\xC3\xA9", "");  // é: bytes from 0x80 up sort after every ASCII name
+  write("d/z", "");
   fs::create_directories(root_ / "d/c");
   fs::create_symlink("nowhere", root_ / "d/dangling");
   auto entries = sorted_dir_entries(root_ / "d");
   ASSERT_TRUE(entries.has_value()) << entries.error().message();
   const std::vector<fs::path> expected = {root_ / "d/B", root_ / "d/_", root_ / "d/a.txt", root_ / "d/b",
-                                          root_ / "d/c", root_ / "d/dangling"};
+                                          root_ / "d/c", root_ / "d/dangling", root_ / "d/z",
+                                          root_ / "d/\xC3\xA9"};
   EXPECT_EQ(*entries, expected);
 
   auto missing = sorted_dir_entries(root_ / "none");

@@ -163,6 +163,24 @@ TEST(SpellTest, WithoutScrollsTokensWithoutEqualsAreNotSpells) {
   }
 }
 
+// A template with no parts is parsed as a plain token on its inner text and stays a template.
+TEST(SpellTest, EmptyTemplatesNameScrollsOfTheirInnerText) {
+  const std::optional<ScrollMap> scrolls = ScrollMap{{"", {"c=red"}}, {"--", {"p=1"}}};
+  auto empty = Spell::create("q!;", scrolls);
+  ASSERT_TRUE(empty.has_value()) << empty.error().message();
+  ASSERT_TRUE(empty->has_value());
+  Spell expected = scroll_use("", "", std::vector{plain("c", "red")});
+  expected.with_template = true;
+  EXPECT_EQ(**empty, expected);
+
+  auto dashes = Spell::create("q!--;", scrolls);
+  ASSERT_TRUE(dashes.has_value()) << dashes.error().message();
+  ASSERT_TRUE(dashes->has_value());
+  expected = scroll_use("--", "--", std::vector{plain("p", "1")});
+  expected.with_template = true;
+  EXPECT_EQ(**dashes, expected);
+}
+
 TEST(SpellTest, ScrollSlotsAndNestedScrolls) {
   const std::optional<ScrollMap> scrolls = ScrollMap{
       {"two", {"m=$", "p=$_$"}},

@@ -36,6 +36,7 @@ std::size_t next_search_start(std::string_view subject, const RegexMatch& m) {
 struct Scratch {
   ClassMatches matches;
   TokenSink sink;
+  std::string repaired;  // a text that was not UTF-8, with replacement characters
 
   // Memory that only an unusually large text needed is not kept for the thread's lifetime.
   void trim() {
@@ -44,6 +45,7 @@ struct Scratch {
       if (list->capacity() > (1u << 16)) std::vector<ClassMatch>().swap(*list);
     }
     sink.trim();
+    if (repaired.capacity() > (1u << 16)) std::string().swap(repaired);
   }
 };
 
@@ -52,10 +54,8 @@ Scratch& thread_scratch() {
   return scratch;
 }
 
-// The distinct tokens of one text, in pass order, then match order, then piece order. The
-// scanners find exactly the matches of the Parser's patterns, in linear time.
-TokenSink& gather_tokens(std::string_view text) {
-  Scratch& scratch = thread_scratch();
+// Scans one text into the scratch: its matches, then its distinct tokens.
+void gather_tokens_of(std::string_view text, Scratch& scratch) {
   ClassMatches& matches = scratch.matches;
   TokenSink& sink = scratch.sink;
   for (auto* list : {&matches.class_name_quoted, &matches.class_quoted, &matches.templates,
@@ -75,7 +75,21 @@ TokenSink& gather_tokens(std::string_view text) {
   sink.add_whole(matches.templates);
   sink.add_split_braced(matches.class_name_braced);
   sink.add_split_braced(matches.class_braced);
-  return sink;
+}
+
+// The distinct tokens of one text, in pass order, then match order, then piece order. The
+// scanners find exactly the matches of the Parser's patterns, in linear time. A text that is not
+// UTF-8 is read with replacement characters, as collect_classes_by_regex reads it, so no token
+// carries a broken sequence. Every delimiter is ASCII and survives the replacement, so only a
+// broken sequence inside a piece changes the tokens, and only then is the text scanned again.
+TokenSink& gather_tokens(std::string_view text) {
+  Scratch& scratch = thread_scratch();
+  gather_tokens_of(text, scratch);
+  if (!scratch.sink.pieces_valid_utf8()) {
+    scratch.repaired = utf8_lossy(text);
+    gather_tokens_of(scratch.repaired, scratch);
+  }
+  return scratch.sink;
 }
 
 }  // namespace

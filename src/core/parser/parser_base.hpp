@@ -41,7 +41,8 @@ enum class CaptureMode {
 using ClassSplitter = std::vector<std::string> (*)(std::string_view);
 
 // Runs the five extraction passes over a UTF-8 text and appends every token not in `seen`
-// to `tokens` (adding it to `seen`), ordered by pass, then by match, then by piece.
+// to `tokens` (adding it to `seen`), ordered by pass, then by match, then by piece. Bytes that
+// are not UTF-8 are read as U+FFFD, as collect_classes_by_regex reads them.
 void collect_classes(const Parser& parser, std::string_view text, std::vector<std::string>& tokens,
                      std::unordered_set<std::string>& seen);
 

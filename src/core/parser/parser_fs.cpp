@@ -33,6 +33,8 @@ struct PathInfo {
 };
 
 PathInfo examine(const fs::path& path) {
+  // A path with a NUL byte names no file: the system call would see only the part before it.
+  if (path.native().find('\0') != std::string::npos) return {};
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
   if (S_ISREG(st.st_mode)) return {PathKind::File, {st.st_dev, st.st_ino}};
