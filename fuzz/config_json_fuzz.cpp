@@ -1,0 +1,65 @@
+// Fuzz target: the configuration file reader, on raw file bytes, followed by the steps of
+// loading that need no file system (custom-property blocks, scroll inheritance).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/config/config_fs.hpp"
+#include "core/config/config_json.hpp"
+#include "fuzz_check.hpp"
+#include "json_position.hpp"
+#include "platform/unicode.hpp"
+
+using namespace quorvane;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text = fuzz::as_text(data, size);
+  auto parsed = read_config_json(text);
+  if (!parsed) {
+    fuzz::check_json_error(parsed.error(), text);
+    FUZZ_CHECK(!EngineError::serialization(parsed.error()).message().empty());
+    return 0;
+  }
+  ConfigFsJSON& json = *parsed;
+
+  // Decoded text is UTF-8 whenever the file is: the engine relies on it past this point.
+  if (is_valid_utf8(text)) {
+    for (const auto& project : json.projects) {
+      FUZZ_CHECK(is_valid_utf8(project.project_name));
+      for (const auto& path : project.input_paths) FUZZ_CHECK(is_valid_utf8(path));
+    }
+    if (json.variables) {
+      for (const auto& [name, value] : *json.variables) FUZZ_CHECK(is_valid_utf8(name) && is_valid_utf8(value));
+    }
+    if (json.scrolls) {
+      for (const auto& scroll : *json.scrolls) {
+        FUZZ_CHECK(is_valid_utf8(scroll.name));
+        for (const auto& spell : scroll.spells) FUZZ_CHECK(is_valid_utf8(spell));
+      }
+    }
+  }
+
+  if (json.shared) {
+    for (auto& section : *json.shared) {
+      const std::size_t blocks = section.css_custom_properties ? section.css_custom_properties->size() : 0;
+      const auto converted = custom_properties_from_json(std::move(section.css_custom_properties));
+      FUZZ_CHECK((converted ? converted->size() : 0) == blocks);
+    }
+  }
+
+  if (json.scrolls) {
+    // Inheritance copies a scroll once per path that reaches it, so a long chain of double
+    // `extends` grows exponentially by design; larger scroll lists are left out here.
+    std::size_t extending = 0;
+    for (const auto& scroll : *json.scrolls) extending += scroll.extends && !scroll.extends->empty();
+    if (extending <= 12) {
+      for (const auto& scroll : *json.scrolls) {
+        std::vector<std::string> spells;
+        collect_extended_scroll_spells(scroll, *json.scrolls, spells);
+        if (!scroll.extends || scroll.extends->empty()) FUZZ_CHECK(spells.empty());
+      }
+    }
+  }
+  return 0;
+}
