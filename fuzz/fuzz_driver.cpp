@@ -355,7 +355,7 @@ class Mutator {
   }
 
   void mutate(std::string& data) {
-    switch (rng_.below(16)) {
+    switch (rng_.below(17)) {
       case 0:  // flip one bit
         if (!data.empty()) data[rng_.below(data.size())] ^= static_cast<char>(1u << rng_.below(8));
         break;
@@ -431,6 +431,9 @@ class Mutator {
         break;
       case 15:  // swap two bytes
         if (data.size() >= 2) std::swap(data[rng_.below(data.size())], data[rng_.below(data.size())]);
+        break;
+      case 16:  // double the whole input, for long texts
+        if (data.size() * 2 <= max_len_) data += std::string(data);
         break;
     }
   }
