@@ -1,5 +1,6 @@
 // Fuzz target: the configuration file reader, on raw file bytes, followed by the steps of
-// loading that need no file system (custom-property blocks, scroll inheritance).
+// loading that need no file system (custom-property blocks, scroll inheritance) and by the
+// configuration's scrolls used as class tokens.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "core/config/config_fs.hpp"
 #include "core/config/config_json.hpp"
+#include "core/spell/spell.hpp"
 #include "fuzz_check.hpp"
 #include "json_position.hpp"
 #include "platform/unicode.hpp"
@@ -48,17 +50,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  // The scroll map as loading builds it (inherited spells first, a later record of a name
+  // wins), then each scroll used as a token, without and with variables.
   if (json.scrolls) {
-    // Inheritance copies a scroll once per path that reaches it, so a long chain of double
-    // `extends` grows exponentially by design; larger scroll lists are left out here.
-    std::size_t extending = 0;
-    for (const auto& scroll : *json.scrolls) extending += scroll.extends && !scroll.extends->empty();
-    if (extending <= 12) {
-      for (const auto& scroll : *json.scrolls) {
-        std::vector<std::string> spells;
-        collect_extended_scroll_spells(scroll, *json.scrolls, spells);
-        if (!scroll.extends || scroll.extends->empty()) FUZZ_CHECK(spells.empty());
-      }
+    ScrollMap map;
+    for (const auto& scroll : *json.scrolls) {
+      std::vector<std::string> spells;
+      const auto inherited = collect_extended_scroll_spells(scroll, *json.scrolls, spells);
+      if (!inherited) return 0;  // the load fails with this error
+      if (!scroll.extends || scroll.extends->empty()) FUZZ_CHECK(spells.empty());
+      spells.insert(spells.end(), scroll.spells.begin(), scroll.spells.end());
+      map.insert_or_assign(scroll.name, std::move(spells));
+    }
+    const std::optional<ScrollMap> scrolls = std::move(map);
+    // The first two records' names: enough to reach chains and loops, and a bounded cost.
+    for (std::size_t i = 0; i < json.scrolls->size() && i < 2; ++i) {
+      const std::string& name = (*json.scrolls)[i].name;
+      if (!is_valid_utf8(name)) continue;
+      (void)Spell::create(name, scrolls);
+      (void)Spell::create(name + "=1_2", scrolls);
     }
   }
   return 0;
