@@ -10,6 +10,7 @@
 // timeout) prints the seed, the mutation number and the input, escaped and in hex, and exits
 // non-zero; --artifact also writes the input to a file. --slowest writes the input that took
 // longest, to look for inputs that are slow without hanging.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
