@@ -28,5 +28,8 @@ const configure = [
   `-DCMAKE_BUILD_TYPE=${process.env.QUORVANE_BUILD_TYPE || 'Release'}`,
 ];
 if (process.env.QUORVANE_SANITIZE === '1') configure.push('-DQUORVANE_SANITIZE=ON');
+// The fuzz targets and their ctest smoke runs; left as configured when the variable is unset.
+if (process.env.QUORVANE_BUILD_FUZZ === '1') configure.push('-DQUORVANE_BUILD_FUZZ=ON');
+if (process.env.QUORVANE_BUILD_FUZZ === '0') configure.push('-DQUORVANE_BUILD_FUZZ=OFF');
 run('cmake', configure);
 run('cmake', ['--build', buildDir, '--parallel', String(Math.max(1, os.availableParallelism?.() ?? os.cpus().length))]);

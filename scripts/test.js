@@ -23,7 +23,10 @@ function run(command, args, options = {}) {
   if (result.status !== 0) process.exit(result.status ?? 1);
 }
 
-run(process.execPath, [path.join(__dirname, 'build.js')]);
+// The test build includes the fuzz targets, whose short smoke runs are part of ctest.
+run(process.execPath, [path.join(__dirname, 'build.js')], {
+  env: { ...process.env, QUORVANE_BUILD_FUZZ: process.env.QUORVANE_BUILD_FUZZ ?? '1' },
+});
 run('ctest', ['--test-dir', buildDir, '--output-on-failure', '-j', jobs]);
 
 const e2eDir = path.join(root, 'tests', 'e2e');

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "test_support.hpp"
 #include "core/config/config_fs.hpp"
 
@@ -170,6 +172,43 @@ TEST_F(LoadConfigTest, SectionsCustomPropertiesSharedSpellsAndLock) {
   EXPECT_EQ(empty.shared, std::vector<ConfigFsShared>{});
   EXPECT_EQ(empty.critical, std::vector<ConfigFsCritical>{});
   EXPECT_EQ(empty.lock, false);
+}
+
+// A scroll reached along two ways contributes twice, so scrolls that each extend the next
+// one twice double the inheritance per level. Past a fixed bound the load fails.
+TEST_F(LoadConfigTest, InheritanceSizeIsBounded) {
+  const auto doubling_chain = [](int levels, bool with_spells) {
+    std::string scrolls = "[";
+    for (int i = 0; i < levels; ++i) {
+      scrolls += fmt::format(R"({{"name":"s{}","spells":[{}],"extends":["s{}","s{}"]}},)", i,
+                             with_spells ? fmt::format("\"p={}\"", i) : "", i + 1, i + 1);
+    }
+    return scrolls + fmt::format(R"({{"name":"s{}","spells":["c=red"]}}])", levels);
+  };
+  struct Case {
+    std::string name;
+    std::string scrolls;
+  };
+  // Thirty levels would inherit 2^30 spells; without spells the walk alone would never end.
+  const std::vector<Case> cases = {
+      {"spells on every level", doubling_chain(30, true)},
+      {"no spells but the last level's", doubling_chain(30, false)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_config(R"({"projects":[],"scrolls":)" + c.scrolls + "}");
+    auto config = load();
+    ASSERT_FALSE(config.has_value());
+    EXPECT_EQ(config.error().kind(), ErrorKind::InvalidInput);
+    EXPECT_EQ(config.error().detail(), "Scroll 's0' inherits more than 10000 spells and scrolls");
+  }
+
+  // Eight levels inherit 2 + 4 + ... + 256 spells: well within the bound.
+  const ConfigFs config = load_ok(R"({"projects":[],"scrolls":)" + doubling_chain(8, true) + "}");
+  ASSERT_TRUE(config.scrolls.has_value());
+  EXPECT_EQ(config.scrolls->at("s0").size(), 511u);
+  EXPECT_EQ(config.scrolls->at("s0").front(), "c=red");
+  EXPECT_EQ(config.scrolls->at("s0").back(), "p=0");
 }
 
 TEST_F(LoadConfigTest, FileErrors) {

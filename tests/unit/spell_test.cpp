@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fmt/format.h>
 
 #include "core/spell/spell.hpp"
@@ -302,6 +304,47 @@ TEST(SpellTest, NestingIsBounded) {
   auto templates = Spell::create(nested, std::nullopt);
   ASSERT_FALSE(templates.has_value());
   EXPECT_EQ(templates.error().detail(), "Template nested deeper than 64 levels");
+}
+
+// Scrolls that each name the next one twice double the expansion per level: 2^30 spells for
+// a chain of thirty. The expansion of one token is bounded and fails with the outer scroll's
+// name; a wide but modest expansion is unaffected.
+TEST(SpellTest, ExpansionSizeIsBounded) {
+  const auto doubling_chain = [](int levels) {
+    ScrollMap chain;
+    for (int i = 0; i < levels; ++i) {
+      const std::string next = fmt::format("s{}", i + 1);
+      chain[fmt::format("s{}", i)] = {next, "hover:" + next};
+    }
+    chain[fmt::format("s{}", levels)] = {"c=red"};
+    return std::optional<ScrollMap>(std::move(chain));
+  };
+
+  const auto huge = doubling_chain(30);
+  for (const std::string token : {"s0", "md__s0", "q!c=red--s0;"}) {
+    SCOPED_TRACE(token);
+    auto spell = Spell::create(token, huge);
+    ASSERT_FALSE(spell.has_value());
+    EXPECT_EQ(spell.error().kind(), ErrorKind::InvalidInput);
+    EXPECT_EQ(spell.error().detail(), "Scroll 's0' expands to more than 10000 spells");
+  }
+  auto from_classes = spells_from_classes({"c=red", "s3"}, {}, huge);
+  ASSERT_FALSE(from_classes.has_value());
+  EXPECT_EQ(from_classes.error().detail(), "Scroll 's3' expands to more than 10000 spells");
+
+  // 2 + 4 + ... + 1024 texts: below the bound.
+  auto wide = Spell::create("s0", doubling_chain(10));
+  ASSERT_TRUE(wide.has_value()) << wide.error().message();
+  std::size_t leaves = 0;
+  const std::function<void(const Spell&)> count = [&](const Spell& spell) {
+    if (!spell.scroll_spells) {
+      ++leaves;
+      return;
+    }
+    for (const Spell& inner : *spell.scroll_spells) count(inner);
+  };
+  count(**wide);
+  EXPECT_EQ(leaves, 1024u);
 }
 
 TEST(SpellTest, SpellsFromClassesSkipsSharedTokensAndNonSpells) {

@@ -24,21 +24,32 @@ std::vector<NameValue> sorted_pairs(StringMap map) {
   return pairs;
 }
 
-// `chain` holds the records being resolved, from the outermost down.
-void collect_inherited(const ConfigFsScrollJSON& scroll, const std::vector<ConfigFsScrollJSON>& scrolls,
-                       std::vector<std::string>& spells, std::vector<const ConfigFsScrollJSON*>& chain) {
-  if (!scroll.extends) return;
+// Inherited spells and resolved parents that one scroll may collect. A scroll reached along two
+// ways contributes twice, so scrolls that each extend the next one twice double the work per
+// level; the bound keeps a configuration of a few dozen scrolls from exhausting memory.
+constexpr std::size_t MAX_INHERITANCE = 10000;
+
+// `chain` holds the records being resolved, from the outermost down; `budget` is what is left
+// of MAX_INHERITANCE. False when the budget runs out.
+bool collect_inherited(const ConfigFsScrollJSON& scroll, const std::vector<ConfigFsScrollJSON>& scrolls,
+                       std::vector<std::string>& spells, std::vector<const ConfigFsScrollJSON*>& chain,
+                       std::size_t& budget) {
+  if (!scroll.extends) return true;
   for (const std::string& name : *scroll.extends) {
     const auto parent =
         std::find_if(scrolls.begin(), scrolls.end(), [&](const ConfigFsScrollJSON& s) { return s.name == name; });
     if (parent == scrolls.end()) continue;
     const ConfigFsScrollJSON* record = &*parent;
     if (std::find(chain.begin(), chain.end(), record) != chain.end()) continue;  // a cycle
+    if (budget <= record->spells.size()) return false;
+    budget -= record->spells.size() + 1;
     chain.push_back(record);
-    collect_inherited(*record, scrolls, spells, chain);
+    const bool within = collect_inherited(*record, scrolls, spells, chain, budget);
     chain.pop_back();
+    if (!within) return false;
     spells.insert(spells.end(), record->spells.begin(), record->spells.end());
   }
+  return true;
 }
 
 }  // namespace
@@ -79,10 +90,15 @@ std::optional<std::vector<ConfigFsCssCustomProperties>> custom_properties_from_j
   return out;
 }
 
-void collect_extended_scroll_spells(const ConfigFsScrollJSON& scroll, const std::vector<ConfigFsScrollJSON>& scrolls,
-                                    std::vector<std::string>& spells) {
+Status collect_extended_scroll_spells(const ConfigFsScrollJSON& scroll, const std::vector<ConfigFsScrollJSON>& scrolls,
+                                      std::vector<std::string>& spells) {
   std::vector<const ConfigFsScrollJSON*> chain{&scroll};
-  collect_inherited(scroll, scrolls, spells, chain);
+  std::size_t budget = MAX_INHERITANCE;
+  if (!collect_inherited(scroll, scrolls, spells, chain, budget)) {
+    return fail(EngineError::invalid_input(
+        fmt::format("Scroll '{}' inherits more than {} spells and scrolls", scroll.name, MAX_INHERITANCE)));
+  }
+  return {};
 }
 
 Result<ConfigFs> load_config(const std::filesystem::path& working_dir) {
@@ -145,7 +161,9 @@ Result<ConfigFs> load_config(const std::filesystem::path& working_dir) {
     auto& map = config.scrolls.emplace();
     for (const auto& record : *json.scrolls) {
       std::vector<std::string> spells;
-      collect_extended_scroll_spells(record, *json.scrolls, spells);
+      if (auto inherited = collect_extended_scroll_spells(record, *json.scrolls, spells); !inherited) {
+        return fail(std::move(inherited.error()));
+      }
       spells.insert(spells.end(), record.spells.begin(), record.spells.end());
       map.insert_or_assign(record.name, std::move(spells));  // a later record of one name wins here
     }

@@ -73,9 +73,11 @@ std::optional<std::vector<ConfigFsCssCustomProperties>> custom_properties_from_j
     std::optional<std::vector<ConfigFsCSSCustomPropertiesJSON>> blocks);
 
 // Appends the spells that a scroll inherits through `extends`, depth-first; a scroll that is
-// already being resolved further up the chain (a cycle) contributes nothing again.
-void collect_extended_scroll_spells(const ConfigFsScrollJSON& scroll, const std::vector<ConfigFsScrollJSON>& scrolls,
-                                    std::vector<std::string>& spells);
+// already being resolved further up the chain (a cycle) contributes nothing again. Fails with
+// InvalidInput when the inheritance grows past a fixed bound (scrolls that extend the next one
+// twice, level after level).
+Status collect_extended_scroll_spells(const ConfigFsScrollJSON& scroll, const std::vector<ConfigFsScrollJSON>& scrolls,
+                                      std::vector<std::string>& spells);
 
 // Stable sort on the name alone, byte by byte.
 void sort_by_name(std::vector<NameValue>& pairs);

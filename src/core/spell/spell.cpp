@@ -1,5 +1,6 @@
 // Spell parsing: q! templates, area, focus, effects, component and target, and scroll
-// expansion with positional variables, bounded against scrolls that name themselves.
+// expansion with positional variables, bounded against scrolls that name themselves and
+// against scrolls whose expansion multiplies.
 #include "core/spell/spell.hpp"
 
 #include <fmt/format.h>
@@ -13,15 +14,21 @@ namespace {
 // Nested parses (template parts and scroll texts) deeper than this end with an error. Real
 // configurations nest a handful of levels; the bound keeps the stack and the nested records small.
 constexpr int MAX_SPELL_NESTING = 64;
+// Scroll texts that one token may expand to, all levels together. Scrolls that each name the
+// next one twice double the count per level, so without a bound a configuration of a few dozen
+// scrolls would exhaust memory; real scrolls expand to a few dozen texts.
+constexpr std::size_t MAX_SCROLL_EXPANSION = 10000;
 
-// The scrolls being expanded on the way to the current parse, and the current nesting depth.
+// The scrolls being expanded on the way to the current parse, the current nesting depth, and
+// the scroll texts expanded so far for the token.
 struct Nesting {
   std::vector<std::string_view> active_scrolls;
   int depth = 0;
+  std::size_t expanded_texts = 0;
 };
 
-// A parse error. A nesting error (a scroll inside its own expansion, or nesting past the
-// bound) is `fatal`: scroll expansion passes it on instead of dropping the text that raised it,
+// A parse error. A nesting error (a scroll inside its own expansion, nesting past the bound,
+// or an expansion past its size bound) is `fatal`: scroll expansion passes it on instead of dropping the text that raised it,
 // so a configuration that loops ends the build with the name of the scroll.
 struct ParseFailure {
   EngineError error;
@@ -54,6 +61,12 @@ Parsed<std::optional<std::vector<Spell>>> expand(std::string_view name, const st
   result.reserve(spells.size());
 
   for (const std::string& text : spells) {
+    if (++nesting.expanded_texts > MAX_SCROLL_EXPANSION) {
+      const std::string_view outermost = nesting.active_scrolls.front();
+      nesting.active_scrolls.pop_back();
+      return fatal_failure(
+          fmt::format("Scroll '{}' expands to more than {} spells", outermost, MAX_SCROLL_EXPANSION));
+    }
     Parsed<std::optional<Spell>> parsed;
     if (text.find("=$") != std::string::npos) {
       if (used >= pieces.size()) break;
