@@ -15,10 +15,7 @@ using namespace quorvane;
 
 namespace {
 
-class PassThroughOptimizer : public CssOptimizer {
- public:
-  Result<std::string> optimize(std::string_view css) const override { return std::string(css); }
-};
+using fuzz::PassThroughOptimizer;
 
 // The generator borrows the animation map, whose one custom entry each input replaces.
 struct Fixture {

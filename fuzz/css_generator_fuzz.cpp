@@ -17,11 +17,7 @@ using namespace quorvane;
 
 namespace {
 
-// Hands every text back unchanged; the generator only carries it.
-class PassThroughOptimizer : public CssOptimizer {
- public:
-  Result<std::string> optimize(std::string_view css) const override { return std::string(css); }
-};
+using fuzz::PassThroughOptimizer;
 
 struct Fixture {
   PassThroughOptimizer optimizer;
