@@ -1,13 +1,9 @@
 'use strict';
-// The package entry: loads the native addon (build/quorvane.node, or the file named by
-// QUORVANE_ADDON) and exports its one function, start.
+// The package entry: loads the native addon built by `npm install` and exports its one
+// function, start.
 
 const path = require('node:path');
 
-const addonPath = process.env.QUORVANE_ADDON
-  ? path.resolve(process.env.QUORVANE_ADDON)
-  : path.join(__dirname, 'build', 'quorvane.node');
-
-const addon = require(addonPath);
+const addon = require(path.join(__dirname, 'build', 'quorvane.node'));
 
 module.exports = { start: addon.start };

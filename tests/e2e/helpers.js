@@ -11,7 +11,18 @@ const root = path.resolve(__dirname, '..', '..');
 const buildDir = process.env.QUORVANE_BUILD_DIR ? path.resolve(process.env.QUORVANE_BUILD_DIR) : path.join(root, 'build');
 const addonPath = process.env.QUORVANE_ADDON ? path.resolve(process.env.QUORVANE_ADDON) : path.join(buildDir, 'quorvane.node');
 const probePath = path.join(buildDir, 'quorvane_probe.node');
-const entry = path.join(root, 'index.js');
+const defaultAddon = path.join(root, 'build', 'quorvane.node');
+
+// The package entry for the default build; for another build (QUORVANE_BUILD_DIR or
+// QUORVANE_ADDON, e.g. a sanitizer build) a stand-in entry that exports that addon's start.
+function standInEntry() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvane-entry-'));
+  const file = path.join(dir, 'index.js');
+  fs.writeFileSync(file, `'use strict';\nmodule.exports = { start: require(${JSON.stringify(addonPath)}).start };\n`);
+  process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+  return file;
+}
+const entry = addonPath === defaultAddon ? path.join(root, 'index.js') : standInEntry();
 
 function makeTempDir(t) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvane-e2e-'));
@@ -24,7 +35,6 @@ function childEnv(extra = {}) {
   const env = { ...process.env };
   for (const name of ['NO_COLOR', 'CLICOLOR', 'CLICOLOR_FORCE', 'TERM', 'BROWSERSLIST_CONFIG']) delete env[name];
   env.BROWSERSLIST_IGNORE_OLD_DATA = '1';
-  env.QUORVANE_ADDON = addonPath;
   return { ...env, ...extra };
 }
 
