@@ -56,11 +56,7 @@ void scan_fresh(const Parser& parser, const std::string& text) {
 void scan_with_patterns(const Parser& parser, const std::string& text) {
   std::vector<std::string> tokens;
   std::unordered_set<std::string> seen;
-  collect_classes_by_regex(text, parser.class_name_quoted_regex, split_class_list, tokens, seen, CaptureMode::Quoted);
-  collect_classes_by_regex(text, parser.class_quoted_regex, split_class_list, tokens, seen, CaptureMode::Quoted);
-  collect_classes_by_regex(text, parser.template_regex, nullptr, tokens, seen, CaptureMode::Template);
-  collect_classes_by_regex(text, parser.class_name_braced_regex, split_class_list, tokens, seen, CaptureMode::Braced);
-  collect_classes_by_regex(text, parser.class_braced_regex, split_class_list, tokens, seen, CaptureMode::Braced);
+  collect_classes_with_patterns(parser, text, tokens, seen);
   sink += tokens.size();
 }
 

@@ -65,14 +65,15 @@ std::expected<Regex, RegexError> Regex::compile(std::string_view pattern) {
   }
   // JIT is an acceleration only: without it PCRE2 interprets the same pattern.
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
-  return Regex(std::string(pattern), code);
+  uint32_t capture_count = 0;
+  pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &capture_count);
+  return Regex(std::string(pattern), code, capture_count);
 }
 
 std::optional<RegexMatch> Regex::find(std::string_view subject, std::size_t from, bool checked) const {
   if (from > subject.size()) return std::nullopt;
   ThreadMatchState& state = match_state();
-  uint32_t capture_count = 0;
-  pcre2_pattern_info(code_.get(), PCRE2_INFO_CAPTURECOUNT, &capture_count);
+  const uint32_t capture_count = capture_count_;
   pcre2_match_data* data = state.data_for(capture_count + 1);
   const uint32_t options = checked ? PCRE2_NO_UTF_CHECK : 0;
   const int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -90,7 +91,8 @@ class Regex {
   }
 
  private:
-  Regex(std::string pattern, pcre2_real_code_8* code) : pattern_(std::move(pattern)), code_(code) {}
+  Regex(std::string pattern, pcre2_real_code_8* code, std::uint32_t capture_count)
+      : pattern_(std::move(pattern)), code_(code), capture_count_(capture_count) {}
   // Where the search after a match resumes: its end, or one character further for an empty match.
   static std::size_t next_search_start(std::string_view subject, const RegexMatch& m);
 
@@ -99,6 +101,7 @@ class Regex {
   };
   std::string pattern_;
   std::unique_ptr<pcre2_real_code_8, CodeDeleter> code_;
+  std::uint32_t capture_count_ = 0;  // read once at compile time, not per search
 };
 
 }  // namespace quorvane

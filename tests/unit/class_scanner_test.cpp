@@ -94,15 +94,7 @@ void expect_same_tokens(const Parser& parser, const std::string& text) {
   collect_classes(parser, exact.view(), fast, fast_seen);
   std::vector<std::string> reference;
   std::unordered_set<std::string> reference_seen;
-  collect_classes_by_regex(text, parser.class_name_quoted_regex, split_class_list, reference, reference_seen,
-                           CaptureMode::Quoted);
-  collect_classes_by_regex(text, parser.class_quoted_regex, split_class_list, reference, reference_seen,
-                           CaptureMode::Quoted);
-  collect_classes_by_regex(text, parser.template_regex, nullptr, reference, reference_seen, CaptureMode::Template);
-  collect_classes_by_regex(text, parser.class_name_braced_regex, split_class_list, reference, reference_seen,
-                           CaptureMode::Braced);
-  collect_classes_by_regex(text, parser.class_braced_regex, split_class_list, reference, reference_seen,
-                           CaptureMode::Braced);
+  collect_classes_with_patterns(parser, text, reference, reference_seen);
   EXPECT_EQ(fast, reference);
   EXPECT_EQ(collect_classes_of_text(parser, exact.view()), reference);
 }

@@ -23,12 +23,7 @@ Tokens collect(std::string_view text) {
 Tokens collect_with_patterns(std::string_view text) {
   Tokens tokens;
   std::unordered_set<std::string> seen;
-  const Parser& p = parser();
-  collect_classes_by_regex(text, p.class_name_quoted_regex, split_class_list, tokens, seen, CaptureMode::Quoted);
-  collect_classes_by_regex(text, p.class_quoted_regex, split_class_list, tokens, seen, CaptureMode::Quoted);
-  collect_classes_by_regex(text, p.template_regex, nullptr, tokens, seen, CaptureMode::Template);
-  collect_classes_by_regex(text, p.class_name_braced_regex, split_class_list, tokens, seen, CaptureMode::Braced);
-  collect_classes_by_regex(text, p.class_braced_regex, split_class_list, tokens, seen, CaptureMode::Braced);
+  collect_classes_with_patterns(parser(), text, tokens, seen);
   return tokens;
 }
 

@@ -55,6 +55,11 @@ void collect_classes_by_regex(std::string_view text, const Regex& pattern, Class
                               std::vector<std::string>& tokens, std::unordered_set<std::string>& seen,
                               CaptureMode mode);
 
+// The five passes run with the compiled patterns themselves, in collect_classes' order: the
+// definition that collect_classes' scanner must match (used by its tests and benchmark).
+void collect_classes_with_patterns(const Parser& parser, std::string_view text, std::vector<std::string>& tokens,
+                                   std::unordered_set<std::string>& seen);
+
 // The pieces of the text between characters of the Unicode White_Space property.
 std::vector<std::string> split_class_list(std::string_view text);
 
