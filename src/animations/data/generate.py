@@ -338,6 +338,10 @@ def rotate_family():
 # --- flip --------------------------------------------------------------------------------
 
 def flip_family():
+    # One turning sense for every flip that names an edge or a corner: that edge or corner moves
+    # away from the viewer. rotateX(+a) sends the top edge back, rotateY(+a) the right edge,
+    # rotate3d(1, 1, 0, +a) the top-right corner and rotate3d(-1, 1, 0, +a) the bottom-right one.
+    # So a flip tips it away first, an entrance starts with it nearest, an exit ends with it farthest.
     out = []
     plain = {
         "horizontal-bottom": ("rotateX", -180, ""), "horizontal-top": ("rotateX", 180, ""),
