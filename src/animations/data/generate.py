@@ -706,14 +706,15 @@ def bounce_family():
             ("97%", [at(fn, 9 * k), ("animation-timing-function", "ease-in")]),
         ]))
         # Leaving, the hops go the way the element leaves: its side, or for a depth the way it moves.
-        ko = k if fn != "translateZ" else -k
+        leave = sign if fn != "translateZ" else -sign
+        ko = scale[fn] * leave
         out.append(Template(f"bounce-out-{key}", [
             (["0%", "16%", "40%"], [at(fn, 0), ("animation-timing-function", "ease-out")]),
             ("8%", [at(fn, 10 * ko), ("animation-timing-function", "ease-in")]),
             ("28%", [at(fn, 28 * ko), ("animation-timing-function", "ease-in")]),
             ("56%", [at(fn, 60 * ko), ("animation-timing-function", "ease-in")]),
             ("72%", [at(fn, 0), ("animation-timing-function", "ease-in"), ("opacity", "1")]),
-            ("100%", [at(fn, (700 if fn != "translateZ" else 900) * (ko / abs(ko))), ("opacity", "0")]),
+            ("100%", [at(fn, (700 if fn != "translateZ" else 900) * leave), ("opacity", "0")]),
         ]))
     return out
 
