@@ -110,6 +110,8 @@ test('every built-in animation moves the way its name says, and the built CSS st
   const built = runNode(`start('build');`, { cwd: dir, env: { NO_COLOR: '1' } });
   assert.equal(built.stderr, '');
   assert.equal(withoutElapsed(built.stdout), successOutput(plain));
+  // The critical spell reaches the page only through the block injected into it.
+  assert.ok(!fs.readFileSync(path.join(dir, 'quorvane', 'dist', 'index.css'), 'utf8').includes('.op\\='));
 
   const { chromium } = require('playwright-core');
   const browser = await chromium.launch({
