@@ -3,7 +3,7 @@
 # Idempotent and quiet; needs root (apt-get).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libpcre2-dev libfmt-dev)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libpcre2-dev libfmt-dev chromium)
 # Node.js and npm may come from elsewhere than Debian's packages; install them only when absent.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
