@@ -33,6 +33,18 @@ TEST(FormatByteSizeTest, UnitsAndRounding) {
   }
 }
 
+// Makes a file that can be neither replaced nor rewritten in place; gives the undo, or nothing.
+std::function<void()> make_unwritable(const fs::path& file) {
+  if (::geteuid() == 0) return make_undeletable(file);
+  const fs::path dir = file.parent_path();
+  fs::permissions(file, fs::perms::owner_read);
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+  return [file, dir] {
+    fs::permissions(dir, fs::perms::owner_all);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  };
+}
+
 class ShortenTest : public ::testing::Test {
  protected:
   void project(const std::string& input_paths_json) {
@@ -90,7 +102,7 @@ TEST_F(ShortenTest, FilesThatAreNotTextAreSkipped) {
 TEST_F(ShortenTest, AWriteFailureStopsTheRunAndKeepsEarlierRewrites) {
   project(R"(["a.html", "b.html", "c.html"])");
   for (const char* name : {"a.html", "b.html", "c.html"}) write_text(at(name), "<p class=\"color=red\"></p>");
-  const auto undo = make_undeletable(at("c.html"));
+  const auto undo = make_unwritable(at("c.html"));
   if (!undo) GTEST_SKIP() << "cannot make a file unwritable here";
   NoticeWatch notices;
   auto result = shorten(dir_.path());
