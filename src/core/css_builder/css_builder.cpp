@@ -118,7 +118,7 @@ Status CssBuilder::build() const {
   if (config_->lock.value_or(false)) {
     std::vector<OutputCss> all = project_outputs;
     if (shared_outputs) all.insert(all.end(), shared_outputs->begin(), shared_outputs->end());
-    if (auto locked = update_lock_file(*current_dir_, all, lock_output_dirs(*current_dir_, *config_)); !locked) return locked;
+    if (auto locked = update_lock_file(*current_dir_, all, *config_); !locked) return locked;
   }
   if (critical_outputs) {
     if (auto injected = inject_critical_css(*current_dir_, critical_css_regex_, *critical_outputs); !injected) {
