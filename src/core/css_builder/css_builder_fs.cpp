@@ -74,7 +74,9 @@ Status inject_critical_css(const fs::path& working_dir, const Regex& critical_pa
     const fs::path file = working_dir / output.path;
     auto text = read_file_utf8(file);
     if (!text) return fail(std::move(text.error()));
-    std::string html = critical_pattern.replace_all(*text, "");
+    auto replaced = critical_pattern.replace_all(*text, "");
+    if (!replaced) return fail(EngineError::regex(std::move(replaced.error())));
+    std::string html = std::move(*replaced);
     const std::string block = critical_style_tag(output.css);
     const std::size_t head = html.rfind("</head>");
     if (head == std::string::npos) {
