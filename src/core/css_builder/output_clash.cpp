@@ -38,11 +38,6 @@ Status clash(const OutputCss& output, std::string_view role) {
 Status check_output_clashes(const fs::path& working_dir, const ConfigFs& config,
                             std::span<const OutputCss> project_outputs, std::span<const OutputCss> shared_outputs,
                             std::span<const fs::path> inputs_read) {
-  std::vector<const OutputCss*> outputs;
-  for (const auto list : {project_outputs, shared_outputs}) {
-    for (const OutputCss& output : list) outputs.push_back(&output);
-  }
-
   const EngineFiles engine_files(working_dir);
   std::set<fs::path> pages;
   if (config.critical) {
@@ -50,23 +45,32 @@ Status check_output_clashes(const fs::path& working_dir, const ConfigFs& config,
       for (const std::string& page : section.file_to_inline_paths) pages.insert(comparable_path(working_dir / page));
     }
   }
-  std::vector<std::pair<FileId, const OutputCss*>> existing;
-  for (const OutputCss* output : outputs) {
-    const fs::path full = working_dir / fs::path(output->path);
-    const fs::path path = comparable_path(full);
-    if (auto role = engine_files.role_of(path)) return clash(*output, *role);
-    if (pages.contains(path)) return clash(*output, "a critical page");
-    if (auto id = file_id(full)) existing.emplace_back(*id, output);
+  struct Resolved {
+    const OutputCss* output;
+    fs::path path;
+    std::optional<FileId> id;
+  };
+  std::vector<Resolved> resolved;
+  resolved.reserve(project_outputs.size() + shared_outputs.size());
+  bool any_existing = false;
+  for (const auto list : {project_outputs, shared_outputs}) {
+    for (const OutputCss& output : list) {
+      const fs::path full = working_dir / fs::path(output.path);
+      resolved.push_back(Resolved{&output, comparable_path(full), file_id(full)});
+      any_existing = any_existing || resolved.back().id;
+    }
   }
-  if (existing.empty()) return {};
-
-  // The first output, in output order, that is a file the build read.
+  // Only an output that exists already can be a file the build read.
   std::set<FileId> read;
-  for (const fs::path& input : inputs_read) {
-    if (auto id = file_id(working_dir / input)) read.insert(*id);
+  if (any_existing) {
+    for (const fs::path& input : inputs_read) {
+      if (auto id = file_id(working_dir / input)) read.insert(*id);
+    }
   }
-  for (const auto& [id, output] : existing) {
-    if (read.contains(id)) return clash(*output, "an input file");
+  for (const Resolved& item : resolved) {
+    if (auto role = engine_files.role_of(item.path)) return clash(*item.output, *role);
+    if (pages.contains(item.path)) return clash(*item.output, "a critical page");
+    if (item.id && read.contains(*item.id)) return clash(*item.output, "an input file");
   }
   return {};
 }
