@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,9 +112,9 @@ Status update_lock_file(const fs::path& working_dir, std::span<const OutputCss> 
     if (!lock) return fail(EngineError::serialization(std::move(lock.error())));
     const std::set<std::string> old_paths(lock->paths.begin(), lock->paths.end());
 
-    std::set<fs::path> written;
-    for (const auto& output : outputs) written.insert(comparable_path(working_dir / fs::path(output.path)));
-    const StaleOutputGuard guard(working_dir, config);
+    // Both built on the first stale path: a build whose outputs did not change resolves nothing.
+    std::optional<std::set<fs::path>> written;
+    std::optional<StaleOutputGuard> guard;
 
     for (const auto& old_path : old_paths) {
       if (new_paths.contains(old_path)) continue;
@@ -123,8 +124,13 @@ Status update_lock_file(const fs::path& working_dir, std::span<const OutputCss> 
         continue;
       }
       // Reached through another path text, but written by this build: it is current.
-      if (written.contains(comparable_path(full))) continue;
-      if (!guard.may_delete(full)) {
+      if (!written) {
+        written.emplace();
+        for (const auto& output : outputs) written->insert(comparable_path(working_dir / fs::path(output.path)));
+      }
+      if (written->contains(comparable_path(full))) continue;
+      if (!guard) guard.emplace(working_dir, config);
+      if (!guard->may_delete(full)) {
         warn(fmt::format(
             "Warning: File {} is not a regular file inside the working directory or an output directory and was not deleted.",
             old_path));
