@@ -45,7 +45,9 @@ ThreadMatchState& match_state() {
 // PCRE2's description of a failed search, such as "match limit exceeded".
 RegexError match_error(int code) {
   PCRE2_UCHAR buffer[256];
-  if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0) return RegexError{"match error " + std::to_string(code)};
+  if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0) {
+    return RegexError{"match error " + std::to_string(code)};
+  }
   return RegexError{reinterpret_cast<const char*>(buffer)};
 }
 
