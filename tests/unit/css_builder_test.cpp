@@ -184,17 +184,19 @@ TEST(MediaOrderTest, WidthsAndComparison) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(media_min_width(c.text), c.width);
+    const auto width = media_min_width(c.text);
+    ASSERT_TRUE(width.has_value()) << width.error().message();
+    EXPECT_EQ(*width, c.width);
   }
-  EXPECT_TRUE(compare_by_min_width("@media (min-width: 640px){}", "@media (min-width: 1024px){}"));
-  EXPECT_FALSE(compare_by_min_width("@media (min-width: 1024px){}", "@media (min-width: 640px){}"));
-  EXPECT_TRUE(compare_by_min_width("@media (min-width: 1px){}", "@media a{}"));
-  EXPECT_FALSE(compare_by_min_width("@media a{}", "@media (min-width: 1px){}"));
-  EXPECT_TRUE(compare_by_min_width("@media a", "@media a{}"));
-  EXPECT_TRUE(compare_by_min_width("@media a{}", "@media b{}"));
+  EXPECT_TRUE(*compare_by_min_width("@media (min-width: 640px){}", "@media (min-width: 1024px){}"));
+  EXPECT_FALSE(*compare_by_min_width("@media (min-width: 1024px){}", "@media (min-width: 640px){}"));
+  EXPECT_TRUE(*compare_by_min_width("@media (min-width: 1px){}", "@media a{}"));
+  EXPECT_FALSE(*compare_by_min_width("@media a{}", "@media (min-width: 1px){}"));
+  EXPECT_TRUE(*compare_by_min_width("@media a", "@media a{}"));
+  EXPECT_TRUE(*compare_by_min_width("@media a{}", "@media b{}"));
   // Bytes compare unsigned: a non-ASCII text sorts after an ASCII one.
-  EXPECT_TRUE(compare_by_min_width("@media z{}", "@media \xC3\xA9{}"));
-  EXPECT_FALSE(compare_by_min_width("@media \xC3\xA9{}", "@media z{}"));
+  EXPECT_TRUE(*compare_by_min_width("@media z{}", "@media \xC3\xA9{}"));
+  EXPECT_FALSE(*compare_by_min_width("@media \xC3\xA9{}", "@media z{}"));
 }
 
 TEST(MediaOrderTest, ManyMediaRulesSortStably) {
@@ -207,7 +209,7 @@ TEST(MediaOrderTest, ManyMediaRulesSortStably) {
   auto rules = build_rules_from_spells(f.generator, spells);
   ASSERT_TRUE(rules.has_value());
   std::vector<std::uint32_t> widths;
-  for (const auto& r : *rules) widths.push_back(*media_min_width(r));
+  for (const auto& r : *rules) widths.push_back(**media_min_width(r));
   EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end()));
   // Equal widths keep spell order: the sm rules are z=1, z=6, z=11, ...
   EXPECT_NE((*rules)[0].find("z\\=1{"), std::string::npos);

@@ -41,7 +41,8 @@ class CssBuilder {
         current_dir_(&current_dir),
         critical_css_regex_(std::move(critical_css_regex)) {}
 
-  Result<std::vector<OutputSpells>> collect_output_spells() const;
+  // The outputs' spells; the path of every input file read is added to `inputs_read`.
+  Result<std::vector<OutputSpells>> collect_output_spells(std::vector<std::filesystem::path>& inputs_read) const;
   // The section's custom-property blocks followed by its styles, optimised; nothing when that
   // text is empty. A non-empty text that optimises to nothing still gives a (empty) result.
   Result<std::optional<std::string>> section_css(const std::optional<std::vector<ConfigFsCssCustomProperties>>& blocks,
