@@ -76,3 +76,31 @@ test('an output path that is also another file of the build fails the build and 
     assert.deepEqual(readTree(dir), before, c.name);
   }
 });
+
+test('inputs that read back the outputs of an earlier build rebuild them when the lock file lists them', (t) => {
+  for (const lock of [true, false]) {
+    const dir = makeTempDir(t);
+    const configuration = {
+      projects: [{ projectName: 'site', inputPaths: ['**/*'], singleOutputFileName: 'app.css' }],
+      lock,
+    };
+    writeTree(dir, {
+      '.browserslistrc': 'defaults',
+      'src/index.html': PAGE,
+      'quorvane/config/quorvane.config.json': JSON.stringify(configuration, null, 2),
+    });
+    const first = runNode(`start('build');`, { cwd: dir, env: { NO_COLOR: '1' } });
+    assert.equal(first.stderr, '', `first build, lock ${lock}`);
+    const built = readTree(dir);
+    const second = runNode(`start('build');`, { cwd: dir, env: { NO_COLOR: '1' } });
+    if (lock) {
+      assert.equal(second.stderr, '', 'second build with the lock');
+      assert.deepEqual(readTree(dir), built, 'the rebuild writes the same files');
+    } else {
+      // Without the lock nothing shows that the sheet is the engine's own, so it is kept.
+      const message = `Invalid input: Output path ${path.join(dir, 'quorvane/dist/app.css')} is also an input file`;
+      assert.equal(second.stderr, `Error: ${message}\n`, 'second build without the lock');
+      assert.deepEqual(readTree(dir), built, 'nothing is written');
+    }
+  }
+});

@@ -12,7 +12,10 @@
 
 #include <fmt/format.h>
 
+#include "core/config/config_paths.hpp"
 #include "core/config/engine_files.hpp"
+#include "core/config/lock_file.hpp"
+#include "platform/files.hpp"
 
 namespace quorvane {
 namespace fs = std::filesystem;
@@ -27,6 +30,21 @@ std::optional<FileId> file_id(const fs::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileId{st.st_dev, st.st_ino};
+}
+
+// The outputs that the lock file records as written by an earlier build, as comparable paths.
+// An input file among them is a sheet this engine made, read back by inputs such as "**/*";
+// rebuilding it replaces nothing the user wrote. An absent or unreadable lock file records
+// nothing here: the lock update reports its own errors later.
+std::set<fs::path> earlier_outputs(const fs::path& working_dir, const ConfigFs& config) {
+  std::set<fs::path> out;
+  if (!config.lock.value_or(false)) return out;
+  auto text = read_file_utf8(working_dir / BASE_DIR_NAME / LOCK_FILE_NAME);
+  if (!text) return out;
+  auto lock = read_lock_json(*text);
+  if (!lock) return out;
+  for (const std::string& listed : lock->paths) out.insert(comparable_path(working_dir / fs::path(listed)));
+  return out;
 }
 
 Status clash(const OutputCss& output, std::string_view role) {
@@ -62,7 +80,9 @@ Status check_output_clashes(const fs::path& working_dir, const ConfigFs& config,
   }
   // Only an output that exists already can be a file the build read.
   std::set<FileId> read;
+  std::set<fs::path> earlier;
   if (any_existing) {
+    earlier = earlier_outputs(working_dir, config);
     for (const fs::path& input : inputs_read) {
       if (auto id = file_id(working_dir / input)) read.insert(*id);
     }
@@ -70,7 +90,7 @@ Status check_output_clashes(const fs::path& working_dir, const ConfigFs& config,
   for (const Resolved& item : resolved) {
     if (auto role = engine_files.role_of(item.path)) return clash(*item.output, *role);
     if (pages.contains(item.path)) return clash(*item.output, "a critical page");
-    if (item.id && read.contains(*item.id)) return clash(*item.output, "an input file");
+    if (item.id && read.contains(*item.id) && !earlier.contains(item.path)) return clash(*item.output, "an input file");
   }
   return {};
 }
