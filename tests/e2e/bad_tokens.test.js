@@ -1,5 +1,5 @@
 'use strict';
-// A class token whose value would break out of its declaration (a stray quote, a comment
+// A class token whose value, focus or effect would break out of its rule (a stray quote, a comment
 // opener, a terminator, a control character) is not a spell: the sheet holds exactly the
 // rules it holds without that token.
 
@@ -13,7 +13,7 @@ const { makeTempDir, runNode, plain, successOutput, withoutElapsed, writeTree } 
 const GOOD = ['p=1rem', "q!content='a;b'--c=red;", 'm=0', 'md__c=blue', '{_>_a}c=green', 'bg-c=#fff'];
 
 // Each bad token goes in the middle of the class list, and in front of every good one.
-const BAD = ["c='", 'c=red/*', "content='x", 'c=a;b', 'md__w=1px}', 'c=red\u0001', "content='a\\'"];
+const BAD = ["c='", 'c=red/*', "content='x", 'c=a;b', 'md__w=1px}', 'c=red\u0001', "content='a\\'", 'hover{x:c=red', '{a{b}c=red'];
 
 function build(t, files) {
   const dir = makeTempDir(t);

@@ -215,6 +215,16 @@ TEST(SpellTest, BadValuesDropOnlyTheirOwnToken) {
       {"q!content='a;b'--c=red;", Outcome::Spell,
        template_of("content='a;b'--c=red", {plain("content", "'a;b'"), plain("c", "red")})},
       {"q!c='--p=1rem;", Outcome::Spell, template_of("c='--p=1rem", {plain("p", "1rem")})},
+      // A focus or effect with a stray brace, terminator or quote would rewrite the next rule.
+      {"{a{b}c=red", Outcome::None},
+      {"{a;b}c=red", Outcome::None},
+      {"{'a}c=red", Outcome::None},
+      {"hover{x:c=red", Outcome::None},
+      {"hover/*:c=red", Outcome::None},
+      {"{[data-x='1']}c=red", Outcome::Spell, with(plain("c", "red"), [](Spell& s) {
+         s.raw_spell = "{[data-x='1']}c=red";
+         s.focus = "[data-x='1']";
+       })},
       // The focus braces come before the value.
       {"{_>_a}c=red", Outcome::Spell, with(plain("c", "red"), [](Spell& s) {
          s.raw_spell = "{_>_a}c=red";

@@ -146,6 +146,10 @@ Parsed<std::optional<Spell>> parse_spell_at_depth(std::string_view token, const 
     rest = parts->second;
   }
 
+  // The focus and the effects go into the selector, as the value goes into the declaration:
+  // the same stray characters would end the rule early and rewrite the rules after it.
+  if (!is_valid_spell_value(spell.focus) || !is_valid_spell_value(spell.effects)) return std::nullopt;
+
   std::string_view variables;
   if (auto parts = split_once(rest, "=")) {
     if (!is_valid_spell_value(parts->second)) return std::nullopt;
