@@ -14,7 +14,7 @@ const BROKEN = 'Invalid input: Failed to parse config. Serialization/Deserializa
 // A project whose build succeeds (one spell in one page) and one whose configuration is broken.
 function project(t, { broken }) {
   const dir = makeTempDir(t);
-  const config = { projects: [{ projectName: 'main', inputPaths: ['src/**'] }] };
+  const config = { projects: [{ projectName: 'main', inputPaths: ['src/**/*.html'] }] };
   writeTree(dir, {
     '.browserslistrc': 'defaults',
     'src/index.html': '<p class="c=red"></p>\n',
