@@ -53,21 +53,23 @@ console.log(`quorvane: no prebuilt addon for ${target} loads in this Node; build
 
 const jobs = process.env.CMAKE_BUILD_PARALLEL_LEVEL || String(Math.max(1, os.availableParallelism?.() ?? os.cpus().length));
 const buildDir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvane-build-'));
-let log = '';
+const logFile = path.join(buildDir, 'build.log');
 
-// Runs a build step with its output kept; it is shown only when the build fails.
-function step(command, args) {
-  const result = spawnSync(command, args, { cwd: root, encoding: 'utf8', maxBuffer: 64 * 1024 * 1024 });
+// Runs a build step with its output (both streams, in order) kept in the log, which is shown
+// only when the build fails.
+function step(what, command, args) {
+  const log = fs.openSync(logFile, 'a');
+  const result = spawnSync(command, args, { cwd: root, stdio: ['ignore', log, log] });
+  fs.closeSync(log);
   if (result.error) {
     const reason = result.error.code === 'ENOENT' ? `${command} is not installed` : result.error.message;
     return `cannot run ${command}: ${reason}`;
   }
-  log += result.stdout + result.stderr;
-  return result.status === 0 ? null : `${command} ${args[0]} failed (exit code ${result.status ?? result.signal})`;
+  return result.status === 0 ? null : `${what} failed (exit code ${result.status ?? result.signal})`;
 }
 
 const problem =
-  step('cmake', [
+  step('the CMake configuration', 'cmake', [
     '-S', root,
     '-B', buildDir,
     '-G', 'Ninja',
@@ -76,12 +78,14 @@ const problem =
     '-DQUORVANE_BUILD_FUZZ=OFF',
     '-DQUORVANE_BUILD_BENCH=OFF',
     '-DQUORVANE_WERROR=OFF',
-  ]) ?? step('cmake', ['--build', buildDir, '--target', 'quorvane_addon', '--parallel', jobs]);
+    `-DQUORVANE_NODE=${process.execPath}`,
+  ]) ?? step('the build', 'cmake', ['--build', buildDir, '--target', 'quorvane_addon', '--parallel', jobs]);
 
 if (!problem) {
   fs.mkdirSync(path.join(root, 'build'), { recursive: true });
   fs.copyFileSync(path.join(buildDir, 'quorvane.node'), path.join(root, 'build', 'quorvane.node'));
 }
+const log = fs.existsSync(logFile) ? fs.readFileSync(logFile, 'utf8') : '';
 fs.rmSync(buildDir, { recursive: true, force: true });
 if (problem) {
   if (log) process.stderr.write(log.endsWith('\n') ? log : `${log}\n`);

@@ -5,8 +5,8 @@
 //   1. with a compiler on PATH (the prebuilt addon is used);
 //   2. with PATH reduced to a directory holding only node and npm (no compiler, no cmake);
 //   3. without the prebuilt addon: installed with --ignore-scripts (the entry says the addon is
-//      not built), rebuilt without a compiler (the install fails with what it needs), then
-//      rebuilt with one (the addon alone is built from source).
+//      not built), rebuilt without cmake and without a compiler (the install fails with what it
+//      needs), then rebuilt with both (the addon alone is built from source).
 'use strict';
 
 const { spawnSync } = require('node:child_process');
@@ -37,6 +37,11 @@ fs.mkdirSync(nodeOnly);
 fs.symlinkSync(process.execPath, path.join(nodeOnly, 'node'));
 fs.symlinkSync(findOnPath('npm'), path.join(nodeOnly, 'npm'));
 const NODE_ONLY_PATH = nodeOnly;
+// The same with cmake and ninja but no compiler.
+const noCompiler = path.join(work, 'no-compiler-bin');
+fs.mkdirSync(noCompiler);
+for (const name of ['node', 'npm']) fs.symlinkSync(fs.readlinkSync(path.join(nodeOnly, name)), path.join(noCompiler, name));
+for (const name of ['cmake', 'ninja']) fs.symlinkSync(findOnPath(name), path.join(noCompiler, name));
 
 function run(command, args, { cwd, pathValue = process.env.PATH, env = {} } = {}) {
   const result = spawnSync(command, args, {
@@ -156,9 +161,13 @@ assert.match(unbuilt.output, /quorvane: the addon is not built .*Build it with `
 const noTools = npm(['rebuild', 'quorvane'], fromSource, NODE_ONLY_PATH);
 assert.notEqual(noTools.status, 0, noTools.output);
 assert.match(noTools.output, /quorvane: cannot run cmake: cmake is not installed\. Building the addon needs Node\.js >= 20\.16, cmake >= 3\.25.*`npm rebuild quorvane`/);
+const compilerMissing = npm(['rebuild', 'quorvane'], fromSource, noCompiler);
+assert.notEqual(compilerMissing.status, 0, compilerMissing.output);
+assert.match(compilerMissing.output, /quorvane: the CMake configuration failed \(exit code 1\)\. Building the addon needs Node\.js >= 20\.16, cmake >= 3\.25, ninja \(ninja-build\) >= 1\.10, g\+\+ >= 12.*`npm rebuild quorvane`/);
+assert.match(compilerMissing.output, /CMAKE_CXX_COMPILER/);
 
 const rebuilt = must(npm(['rebuild', 'quorvane'], fromSource), 'building from source');
 assert.match(rebuilt, new RegExp(`quorvane: no prebuilt addon for ${target} loads in this Node; building the addon from source with CMake`));
 assert.deepEqual(fs.readdirSync(path.join(fromSource, 'node_modules', 'quorvane', 'build')), ['quorvane.node']);
 smallBuild(fromSource);
-step('without the prebuilt addon: not built, no build tools, built from source');
+step('without the prebuilt addon: not built, no build tools, no compiler, built from source');

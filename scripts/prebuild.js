@@ -17,9 +17,7 @@ if (process.argv[2] === '--clean') {
   process.exit(0);
 }
 
-const buildDir = process.env.QUORVANE_PREBUILD_DIR
-  ? path.resolve(process.env.QUORVANE_PREBUILD_DIR)
-  : path.join(root, 'build-prebuild');
+const buildDir = path.join(root, 'build-prebuild');
 const jobs = process.env.CMAKE_BUILD_PARALLEL_LEVEL || String(Math.max(1, os.availableParallelism?.() ?? os.cpus().length));
 
 function run(command, args) {
@@ -42,6 +40,7 @@ run('cmake', [
   '-DQUORVANE_WERROR=OFF',
   '-DQUORVANE_STATIC_DEPS=ON',
   '-DCMAKE_MODULE_LINKER_FLAGS=-s',
+  `-DQUORVANE_NODE=${process.execPath}`,
 ]);
 run('cmake', ['--build', buildDir, '--target', 'quorvane_addon', '--parallel', jobs]);
 
