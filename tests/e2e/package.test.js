@@ -64,3 +64,22 @@ test('an entry with no addon says so, how to build it and what building needs', 
     assert.ok(message.includes(`Build it with \`npm rebuild quorvane\`; ${needs}`), `${name}: ${message}`);
   }
 });
+
+test('deps.sh stops at once when Node.js is older than 20.16', (t) => {
+  const dir = makeTempDir(t);
+  for (const version of ['18.19.0', '20.15.1', '19.99.0']) {
+    // A stand-in node that reports its version; nothing else on PATH changes.
+    fs.writeFileSync(path.join(dir, 'node'), `#!/bin/sh\necho ${version}\n`, { mode: 0o755 });
+    const result = spawnSync('bash', [path.join(root, 'scripts', 'deps.sh')], {
+      env: { ...process.env, PATH: `${dir}${path.delimiter}${process.env.PATH}` },
+      encoding: 'utf8',
+    });
+    assert.equal(result.status, 1, version);
+    assert.equal(result.stdout, '', version);
+    assert.equal(
+      result.stderr,
+      `quorvane needs Node.js 20.16 or later, but ${path.join(dir, 'node')} is version ${version}.\n` +
+        "Install Node.js 20.16 or later (Debian 12's nodejs package is 18), then run this again.\n",
+    );
+  }
+});
