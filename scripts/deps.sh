@@ -20,7 +20,7 @@ if command -v node >/dev/null 2>&1; then
   if node_too_old "$version"; then stop_for_node "$(command -v node)" "$version"; fi
 fi
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libpcre2-dev libfmt-dev)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libpcre2-dev libfmt-dev chromium)
 # Node.js and npm may come from elsewhere than Debian's packages; install them only when absent.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

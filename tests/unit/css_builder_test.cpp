@@ -309,7 +309,6 @@ TEST_F(SectionFilesTest, WriteOutputFilesCreatesDirectoriesAndReplacesWhole) {
 }
 
 TEST_F(SectionFilesTest, CriticalCssReplacesEarlierBlocksBeforeTheLastHead) {
-  const Regex pattern = *Regex::compile(CRITICAL_CSS_PATTERN);
   struct Case {
     const char* name;
     std::string html;
@@ -335,24 +334,23 @@ TEST_F(SectionFilesTest, CriticalCssReplacesEarlierBlocksBeforeTheLastHead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     write_text("page.html", c.html);
-    ASSERT_TRUE(inject_critical_css(dir_.path(), pattern, {{"page.html", "a{}"}}).has_value());
+    ASSERT_TRUE(inject_critical_css(dir_.path(), {{"page.html", "a{}"}}).has_value());
     EXPECT_EQ(read_text("page.html"), c.expected);
     if (!c.stable) continue;
-    ASSERT_TRUE(inject_critical_css(dir_.path(), pattern, {{"page.html", "a{}"}}).has_value());
+    ASSERT_TRUE(inject_critical_css(dir_.path(), {{"page.html", "a{}"}}).has_value());
     EXPECT_EQ(read_text("page.html"), c.expected);
   }
 
   write_text("two.html", "<head></head>");
-  ASSERT_TRUE(inject_critical_css(dir_.path(), pattern, {{"two.html", "first{}"}, {"two.html", "second{}"}}));
+  ASSERT_TRUE(inject_critical_css(dir_.path(), {{"two.html", "first{}"}, {"two.html", "second{}"}}));
   EXPECT_EQ(read_text("two.html"), "<head><style data-quorvane-critical-css>second{}</style></head>");
 }
 
 TEST_F(SectionFilesTest, HtmlIsRewrittenThroughLinksAndKeepsItsPermissions) {
-  const Regex pattern = *Regex::compile(CRITICAL_CSS_PATTERN);
   write_text("site/index.html", "<head></head>");
   ::chmod("site/index.html", 0640);
   fs::create_symlink("site/index.html", "linked.html");
-  ASSERT_TRUE(inject_critical_css(dir_.path(), pattern, {{"linked.html", "x{}"}}).has_value());
+  ASSERT_TRUE(inject_critical_css(dir_.path(), {{"linked.html", "x{}"}}).has_value());
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status("linked.html")));
   EXPECT_EQ(read_text("site/index.html"), "<head><style data-quorvane-critical-css>x{}</style></head>");
   struct stat st {};
@@ -362,10 +360,9 @@ TEST_F(SectionFilesTest, HtmlIsRewrittenThroughLinksAndKeepsItsPermissions) {
 }
 
 TEST_F(SectionFilesTest, MissingHtmlFileFailsAndEarlierFilesKeepTheirNewText) {
-  const Regex pattern = *Regex::compile(CRITICAL_CSS_PATTERN);
   write_text("a.html", "<head></head>");
   write_text("c.html", "<head></head>");
-  auto result = inject_critical_css(dir_.path(), pattern, {{"a.html", "x{}"}, {"b.html", "x{}"}, {"c.html", "x{}"}});
+  auto result = inject_critical_css(dir_.path(), {{"a.html", "x{}"}, {"b.html", "x{}"}, {"c.html", "x{}"}});
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message(), "IO error: No such file or directory (os error 2)");
   EXPECT_EQ(read_text("a.html"), "<head><style data-quorvane-critical-css>x{}</style></head>");

@@ -121,7 +121,7 @@ Status CssBuilder::build() const {
     if (auto locked = update_lock_file(*current_dir_, all, lock_output_dirs(*current_dir_, *config_)); !locked) return locked;
   }
   if (critical_outputs) {
-    if (auto injected = inject_critical_css(*current_dir_, critical_css_regex_, *critical_outputs); !injected) {
+    if (auto injected = inject_critical_css(*current_dir_, *critical_outputs); !injected) {
       return injected;
     }
   }

@@ -163,7 +163,7 @@ Result<std::vector<fs::path>> sorted_dir_entries(const fs::path& path) {
   if (ec) return fail(io_error_from(ec));
   std::vector<fs::path> entries;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    entries.push_back(it->path());
+    if (!is_engine_temporary_name(it->path().filename().native())) entries.push_back(it->path());
   }
   if (ec) return fail(io_error_from(ec));
   std::stable_sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {
