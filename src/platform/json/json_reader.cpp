@@ -1,6 +1,6 @@
 // The JSON reader's lexical layer: white space, strings with their escapes, numbers,
 // words, generic values, and the positions and texts of its errors.
-#include "core/config/json_reader.hpp"
+#include "platform/json/json_reader.hpp"
 
 #include <charconv>
 #include <limits>

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/config/json_value.hpp"
+#include "platform/json/json_value.hpp"
 #include "core/engine_error.hpp"
 
 namespace quorvane {

@@ -17,8 +17,8 @@
 
 #include <fmt/format.h>
 
-#include "core/config/json_reader.hpp"
-#include "core/config/json_writer.hpp"
+#include "platform/json/json_reader.hpp"
+#include "platform/json/json_writer.hpp"
 #include "core/engine_error.hpp"
 
 namespace quorvane {
