@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/json/json_error.hpp"
 #include "platform/json/json_value.hpp"
-#include "core/engine_error.hpp"
 
 namespace quorvane {
 
