@@ -316,99 +316,100 @@ JsonStatus JsonReader::skip_string_body() {
   }
 }
 
+JsonStatus JsonReader::skip_member_key() {
+  const auto next = peek();
+  if (!next) return std::unexpected(error("EOF while parsing an object"));
+  if (*next != '"') return std::unexpected(error_at_next("key must be a string"));
+  advance();
+  if (auto status = skip_string_body(); !status) return status;
+  const auto colon = peek();
+  if (!colon) return std::unexpected(error("EOF while parsing an object"));
+  if (*colon != ':') return std::unexpected(error_at_next("expected `:`"));
+  advance();
+  return {};
+}
+
+std::expected<bool, JsonError> JsonReader::skip_value_start(std::vector<char>& open) {
+  const auto next = peek_value();
+  if (!next) return std::unexpected(next.error());
+  switch (*next) {
+    case '"': {
+      advance();
+      if (auto status = skip_string_body(); !status) return std::unexpected(std::move(status.error()));
+      return false;
+    }
+    case '[': {
+      advance();
+      const auto first = peek();
+      if (!first) return std::unexpected(error("EOF while parsing a list"));
+      if (*first == ']') {
+        advance();
+        return false;
+      }
+      open.push_back('[');
+      return true;
+    }
+    case '{': {
+      advance();
+      const auto first = peek();
+      if (!first) return std::unexpected(error("EOF while parsing an object"));
+      if (*first == '}') {
+        advance();
+        return false;
+      }
+      if (auto status = skip_member_key(); !status) return std::unexpected(std::move(status.error()));
+      open.push_back('{');
+      return true;
+    }
+    case 't':
+    case 'f':
+    case 'n': {
+      const std::string_view word = *next == 't' ? "true" : *next == 'f' ? "false" : "null";
+      if (auto status = read_word(word); !status) return std::unexpected(std::move(status.error()));
+      return false;
+    }
+    default: {
+      if (*next != '-' && !is_digit(*next)) return std::unexpected(error_at_next("expected value"));
+      bool integer_form = false;
+      if (auto status = scan_number(integer_form); !status) return std::unexpected(std::move(status.error()));
+      return false;
+    }
+  }
+}
+
+JsonStatus JsonReader::skip_after_value(std::vector<char>& open) {
+  while (!open.empty()) {
+    const bool list = open.back() == '[';
+    const char close = list ? ']' : '}';
+    const auto after = peek();
+    if (!after) return std::unexpected(error(list ? "EOF while parsing a list" : "EOF while parsing an object"));
+    if (*after == close) {
+      advance();
+      open.pop_back();
+      continue;
+    }
+    if (*after != ',') return std::unexpected(error_at_next(list ? "expected `,` or `]`" : "expected `,` or `}`"));
+    advance();
+    const auto following = peek();
+    if (!following) return std::unexpected(error("EOF while parsing a value"));
+    if (*following == close) return std::unexpected(error_at_next("trailing comma"));
+    if (!list) return skip_member_key();
+    return {};
+  }
+  return {};
+}
+
 JsonStatus JsonReader::skip_value() {
   // The open containers are kept on a stack of their own, not the call stack: a dropped value
   // may nest as deep as it likes. Only its syntax is checked, with the texts of read_value.
   std::vector<char> open;
-  // A member's key and colon, with the reader at the first character of the key.
-  const auto member_key = [&]() -> JsonStatus {
-    const auto next = peek();
-    if (!next) return std::unexpected(error("EOF while parsing an object"));
-    if (*next != '"') return std::unexpected(error_at_next("key must be a string"));
-    advance();
-    if (auto status = skip_string_body(); !status) return status;
-    const auto colon = peek();
-    if (!colon) return std::unexpected(error("EOF while parsing an object"));
-    if (*colon != ':') return std::unexpected(error_at_next("expected `:`"));
-    advance();
-    return {};
-  };
-
-  for (;;) {
-    // One value starts here; a container that opens goes on the stack instead.
-    const auto next = peek_value();
-    if (!next) return std::unexpected(next.error());
-    bool opened = false;
-    switch (*next) {
-      case '"': {
-        advance();
-        if (auto status = skip_string_body(); !status) return status;
-        break;
-      }
-      case '[': {
-        advance();
-        const auto first = peek();
-        if (!first) return std::unexpected(error("EOF while parsing a list"));
-        if (*first == ']') {
-          advance();
-        } else {
-          open.push_back('[');
-          opened = true;
-        }
-        break;
-      }
-      case '{': {
-        advance();
-        const auto first = peek();
-        if (!first) return std::unexpected(error("EOF while parsing an object"));
-        if (*first == '}') {
-          advance();
-        } else {
-          if (auto status = member_key(); !status) return status;
-          open.push_back('{');
-          opened = true;
-        }
-        break;
-      }
-      case 't':
-      case 'f':
-      case 'n': {
-        const std::string_view word = *next == 't' ? "true" : *next == 'f' ? "false" : "null";
-        if (auto status = read_word(word); !status) return status;
-        break;
-      }
-      default: {
-        if (*next != '-' && !is_digit(*next)) return std::unexpected(error_at_next("expected value"));
-        bool integer_form = false;
-        if (auto status = scan_number(integer_form); !status) return status;
-      }
-    }
-    if (opened) continue;
-
-    // The value is complete: close the containers that end here, then go on to the next
-    // element or member, or finish when nothing is open.
-    for (;;) {
-      if (open.empty()) return {};
-      const bool list = open.back() == '[';
-      const char close = list ? ']' : '}';
-      const auto after = peek();
-      if (!after) return std::unexpected(error(list ? "EOF while parsing a list" : "EOF while parsing an object"));
-      if (*after == close) {
-        advance();
-        open.pop_back();
-        continue;
-      }
-      if (*after != ',') return std::unexpected(error_at_next(list ? "expected `,` or `]`" : "expected `,` or `}`"));
-      advance();
-      const auto following = peek();
-      if (!following) return std::unexpected(error("EOF while parsing a value"));
-      if (*following == close) return std::unexpected(error_at_next("trailing comma"));
-      if (!list) {
-        if (auto status = member_key(); !status) return status;
-      }
-      break;
-    }
-  }
+  do {
+    const auto opened = skip_value_start(open);
+    if (!opened) return std::unexpected(opened.error());
+    if (*opened) continue;
+    if (auto status = skip_after_value(open); !status) return status;
+  } while (!open.empty());
+  return {};
 }
 
 std::expected<JsonValue, JsonError> JsonReader::read_value() {

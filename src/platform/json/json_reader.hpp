@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/json/json_error.hpp"
 #include "platform/json/json_value.hpp"
@@ -89,6 +90,16 @@ class JsonReader {
   JsonStatus read_members(OnKey&& on_key, OnValue&& on_value);
 
  private:
+  // The steps of skip_value, whose open containers ('[' or '{') are on the stack `open`.
+  // A member's key and its colon, with the reader before the key.
+  JsonStatus skip_member_key();
+  // The start of one value: a scalar or an empty container is read whole (false); a container
+  // with content is opened and pushed (true), for an object through its first key.
+  std::expected<bool, JsonError> skip_value_start(std::vector<char>& open);
+  // After a complete value: closes the containers that end here, then reads the comma (and
+  // key) before the next element or member; nothing is left open when the whole value ended.
+  JsonStatus skip_after_value(std::vector<char>& open);
+
   std::string_view text_;
   std::size_t pos_ = 0;
   std::size_t depth_ = 0;
