@@ -110,6 +110,10 @@ std::string shortest_decimal(double value) {
   return out;
 }
 
+// The bracket that closes an open list or object, and the error when the text ends inside it.
+char closing(char open) { return open == '[' ? ']' : '}'; }
+const char* eof_inside(bool list) { return list ? "EOF while parsing a list" : "EOF while parsing an object"; }
+
 }  // namespace
 
 std::optional<char> JsonReader::peek() {
@@ -155,26 +159,43 @@ JsonStatus JsonReader::enter_container() {
   return {};
 }
 
+std::expected<std::optional<char>, JsonError> JsonReader::read_string_run(std::string_view& run) {
+  const std::size_t run_start = pos_;
+  while (pos_ < text_.size()) {
+    const auto c = static_cast<unsigned char>(text_[pos_]);
+    if (c == '"' || c == '\\' || c < 0x20) break;
+    ++pos_;
+  }
+  run = text_.substr(run_start, pos_ - run_start);
+  if (!is_valid_utf8(run)) return std::unexpected(error("invalid unicode code point"));
+  if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
+  const char c = text_[pos_++];
+  if (c == '"') return std::nullopt;
+  if (c != '\\') return std::unexpected(error("control character (\\u0000-\\u001F) found while parsing a string"));
+  if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
+  return text_[pos_++];
+}
+
+std::expected<char32_t, JsonError> JsonReader::read_hex4() {
+  char32_t value = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
+    const int digit = hex_digit(text_[pos_++]);
+    if (digit < 0) return std::unexpected(error("invalid escape"));
+    value = value * 16 + static_cast<char32_t>(digit);
+  }
+  return value;
+}
+
 std::expected<std::string, JsonError> JsonReader::read_string_body() {
   std::string out;
   for (;;) {
-    const std::size_t run_start = pos_;
-    while (pos_ < text_.size()) {
-      const auto c = static_cast<unsigned char>(text_[pos_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++pos_;
-    }
-    const std::string_view run = text_.substr(run_start, pos_ - run_start);
-    if (!is_valid_utf8(run)) return std::unexpected(error("invalid unicode code point"));
+    std::string_view run;
+    const auto escape = read_string_run(run);
+    if (!escape) return std::unexpected(escape.error());
     out.append(run);
-    if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
-    const char c = text_[pos_++];
-    if (c == '"') return out;
-    if (c != '\\') return std::unexpected(error("control character (\\u0000-\\u001F) found while parsing a string"));
-
-    if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
-    const char escape = text_[pos_++];
-    switch (escape) {
+    if (!*escape) return out;
+    switch (**escape) {
       case '"': out += '"'; continue;
       case '\\': out += '\\'; continue;
       case '/': out += '/'; continue;
@@ -187,17 +208,7 @@ std::expected<std::string, JsonError> JsonReader::read_string_body() {
       default: return std::unexpected(error("invalid escape"));
     }
 
-    const auto hex4 = [&]() -> std::expected<char32_t, JsonError> {
-      char32_t value = 0;
-      for (int k = 0; k < 4; ++k) {
-        if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
-        const int digit = hex_digit(text_[pos_++]);
-        if (digit < 0) return std::unexpected(error("invalid escape"));
-        value = value * 16 + static_cast<char32_t>(digit);
-      }
-      return value;
-    };
-    auto first = hex4();
+    auto first = read_hex4();
     if (!first) return std::unexpected(std::move(first.error()));
     char32_t code_point = *first;
     if (code_point >= 0xDC00 && code_point <= 0xDFFF) {
@@ -208,7 +219,7 @@ std::expected<std::string, JsonError> JsonReader::read_string_body() {
         if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
         if (text_[pos_++] != expected) return std::unexpected(error("unexpected end of hex escape"));
       }
-      auto second = hex4();
+      auto second = read_hex4();
       if (!second) return std::unexpected(std::move(second.error()));
       if (*second < 0xDC00 || *second > 0xDFFF) {
         return std::unexpected(error("lone leading surrogate in hex escape"));
@@ -289,31 +300,34 @@ JsonStatus JsonReader::read_word(std::string_view word) {
 
 JsonStatus JsonReader::skip_string_body() {
   for (;;) {
-    const std::size_t run_start = pos_;
-    while (pos_ < text_.size()) {
-      const auto c = static_cast<unsigned char>(text_[pos_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++pos_;
-    }
-    if (!is_valid_utf8(text_.substr(run_start, pos_ - run_start))) {
-      return std::unexpected(error("invalid unicode code point"));
-    }
-    if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
-    const char c = text_[pos_++];
-    if (c == '"') return {};
-    if (c != '\\') return std::unexpected(error("control character (\\u0000-\\u001F) found while parsing a string"));
-    if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
-    switch (text_[pos_++]) {
+    std::string_view run;
+    const auto escape = read_string_run(run);
+    if (!escape) return std::unexpected(escape.error());
+    if (!*escape) return {};
+    switch (**escape) {
       case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': continue;
       case 'u': break;
       default: return std::unexpected(error("invalid escape"));
     }
-    // Four hex digits; what code point they make (a lone surrogate too) does not matter here.
-    for (int k = 0; k < 4; ++k) {
-      if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
-      if (hex_digit(text_[pos_++]) < 0) return std::unexpected(error("invalid escape"));
-    }
+    // What code point the digits make (a lone surrogate too) does not matter here.
+    if (auto digits = read_hex4(); !digits) return std::unexpected(std::move(digits.error()));
   }
+}
+
+std::expected<bool, JsonError> JsonReader::read_item_end(char close) {
+  const bool list = close == ']';
+  const auto next = peek();
+  if (!next) return std::unexpected(error(eof_inside(list)));
+  if (*next == close) {
+    advance();
+    return true;
+  }
+  if (*next != ',') return std::unexpected(error_at_next(list ? "expected `,` or `]`" : "expected `,` or `}`"));
+  advance();
+  const auto following = peek();
+  if (!following) return std::unexpected(error("EOF while parsing a value"));
+  if (*following == close) return std::unexpected(error_at_next("trailing comma"));
+  return false;
 }
 
 JsonStatus JsonReader::skip_member_key() {
@@ -338,27 +352,20 @@ std::expected<bool, JsonError> JsonReader::skip_value_start(std::vector<char>& o
       if (auto status = skip_string_body(); !status) return std::unexpected(std::move(status.error()));
       return false;
     }
-    case '[': {
-      advance();
-      const auto first = peek();
-      if (!first) return std::unexpected(error("EOF while parsing a list"));
-      if (*first == ']') {
-        advance();
-        return false;
-      }
-      open.push_back('[');
-      return true;
-    }
+    case '[':
     case '{': {
+      const bool list = *next == '[';
       advance();
       const auto first = peek();
-      if (!first) return std::unexpected(error("EOF while parsing an object"));
-      if (*first == '}') {
+      if (!first) return std::unexpected(error(eof_inside(list)));
+      if (*first == closing(*next)) {
         advance();
         return false;
       }
-      if (auto status = skip_member_key(); !status) return std::unexpected(std::move(status.error()));
-      open.push_back('{');
+      if (!list) {
+        if (auto status = skip_member_key(); !status) return std::unexpected(std::move(status.error()));
+      }
+      open.push_back(*next);
       return true;
     }
     case 't':
@@ -379,21 +386,13 @@ std::expected<bool, JsonError> JsonReader::skip_value_start(std::vector<char>& o
 
 JsonStatus JsonReader::skip_after_value(std::vector<char>& open) {
   while (!open.empty()) {
-    const bool list = open.back() == '[';
-    const char close = list ? ']' : '}';
-    const auto after = peek();
-    if (!after) return std::unexpected(error(list ? "EOF while parsing a list" : "EOF while parsing an object"));
-    if (*after == close) {
-      advance();
+    const auto closed = read_item_end(closing(open.back()));
+    if (!closed) return std::unexpected(closed.error());
+    if (*closed) {
       open.pop_back();
       continue;
     }
-    if (*after != ',') return std::unexpected(error_at_next(list ? "expected `,` or `]`" : "expected `,` or `}`"));
-    advance();
-    const auto following = peek();
-    if (!following) return std::unexpected(error("EOF while parsing a value"));
-    if (*following == close) return std::unexpected(error_at_next("trailing comma"));
-    if (!list) return skip_member_key();
+    if (open.back() == '{') return skip_member_key();
     return {};
   }
   return {};
