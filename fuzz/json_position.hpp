@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/engine_error.hpp"
 #include "fuzz_check.hpp"
+#include "platform/json/json_error.hpp"
 
 namespace quorvane::fuzz {
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/config/json_value.hpp"
 #include "fuzz_check.hpp"
 #include "json_position.hpp"
+#include "platform/json/json_value.hpp"
 #include "platform/unicode.hpp"
 
 using namespace quorvane;

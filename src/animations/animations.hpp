@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/config/config_fs.hpp"
+#include "animations/custom_animations.hpp"
 #include "core/engine_error.hpp"
 #include "platform/regex.hpp"
 

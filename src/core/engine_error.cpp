@@ -22,11 +22,6 @@ std::string IoError::text() const {
   return description;
 }
 
-std::string JsonError::text() const {
-  if (line && column) return fmt::format("{} at line {} column {}", message, *line, *column);
-  return message;
-}
-
 EngineError EngineError::io(IoError error) { return EngineError(ErrorKind::Io, std::move(error)); }
 EngineError EngineError::io_errno(int code) { return io(IoError::from_errno(code)); }
 EngineError EngineError::regex(RegexError error) { return EngineError(ErrorKind::Regex, std::move(error)); }

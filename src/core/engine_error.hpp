@@ -9,6 +9,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/json/json_error.hpp"
+
 namespace quorvane {
 
 // An input/output failure: the operating system's error number when there is one,
@@ -30,16 +32,6 @@ struct RegexError {
   std::string text() const { return description; }
 };
 
-// A JSON reader or writer error, with its position when known.
-struct JsonError {
-  std::string message;
-  std::optional<std::size_t> line;
-  std::optional<std::size_t> column;
-
-  // "{message} at line {L} column {C}" when the position is known.
-  std::string text() const;
-};
-
 enum class ErrorKind {
   Io,
   Regex,
@@ -56,6 +48,7 @@ class EngineError {
   static EngineError io(IoError error);
   static EngineError io_errno(int code);
   static EngineError regex(RegexError error);
+  // A JSON reader error, shown as its own text (message and position).
   static EngineError serialization(JsonError error);
   static EngineError invalid_spell_format(std::string text);
   static EngineError invalid_input(std::string text);

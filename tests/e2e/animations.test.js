@@ -4,31 +4,21 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
 const { transform } = require('lightningcss');
 
-const dataDir = path.join(__dirname, '..', '..', 'src', 'animations', 'data');
-
-// A data file holds whole templates, one empty line between two of them.
-function readTemplates() {
-  const templates = [];
-  for (const file of fs.readdirSync(dataDir).filter((name) => name.endsWith('.css')).sort()) {
-    const text = fs.readFileSync(path.join(dataDir, file), 'utf8');
-    for (const chunk of text.split(/(?<=\}\n)\n(?=@keyframes )/)) {
-      const name = /^@keyframes ([a-z0-9-]+) \{\n/.exec(chunk)?.[1];
-      templates.push({ file, name, text: chunk });
-    }
-  }
-  return templates;
-}
+const { readTemplates } = require('./animation_data');
 
 const templates = readTemplates();
 
-test('the data files hold 730 templates with distinct names', () => {
-  assert.equal(templates.length, 730);
-  for (const t of templates) assert.ok(t.name, `a template in ${t.file} does not start with its @keyframes line`);
-  assert.equal(new Set(templates.map((t) => t.name)).size, 730);
+// Which names the table holds is checked by the unit tests; here, that the data files split
+// into whole templates, so that the checks below see every one of them.
+test('the data files split into one template per @keyframes line, each under a name of its own', () => {
+  assert.ok(templates.length > 0);
+  for (const t of templates) {
+    assert.ok(t.name, `a template in ${t.file} does not start with its @keyframes line`);
+    assert.equal(t.text.match(/^@keyframes /gm).length, 1, `${t.name} (${t.file}) runs into the next template`);
+  }
+  assert.equal(new Set(templates.map((t) => t.name)).size, templates.length);
 });
 
 test('every template parses and minifies without error recovery', () => {

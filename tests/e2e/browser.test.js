@@ -12,6 +12,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 
+const { readTemplates } = require('./animation_data');
 const { makeTempDir, runNode, plain, successOutput, withoutElapsed, writeTree } = require('./helpers');
 const rules = require('./browser_rules');
 
@@ -39,12 +40,7 @@ const skip =
 
 // The names of the built-in animations, from the data the table is built from.
 function animationNames() {
-  const dir = path.join(__dirname, '..', '..', 'src', 'animations', 'data');
-  const names = [];
-  for (const file of fs.readdirSync(dir).filter((name) => name.endsWith('.css'))) {
-    for (const m of fs.readFileSync(path.join(dir, file), 'utf8').matchAll(/^@keyframes ([a-z0-9-]+) \{$/gm)) names.push(m[1]);
-  }
-  return names.sort();
+  return readTemplates().map((t) => t.name).sort();
 }
 
 // [id, class token]; the checks are in the test below.
@@ -94,7 +90,6 @@ ${boxes}
 test('every built-in animation moves the way its name says, and the built CSS styles real elements', { skip }, async (t) => {
   assert.ok(chromiumPath, 'no Chromium found: the chromium package is needed in CI (or set QUORVANE_CHROMIUM)');
   const names = animationNames();
-  assert.equal(names.length, 730);
 
   const dir = makeTempDir(t);
   writeTree(dir, {

@@ -319,7 +319,7 @@ TEST(BuiltinAnimationsTest, BuildGivesANewMapAndTheStaticTableIsBuiltOnce) {
   const AnimationTable& table = builtin_animations_init();
   EXPECT_TRUE(builtin_animations_built());
   EXPECT_EQ(&table, &builtin_animations_init());
-  EXPECT_EQ(table.size(), 730u);
+  EXPECT_EQ(table.size(), test::BUILTIN_ANIMATION_NAMES.size());
 }
 
 }  // namespace

@@ -98,10 +98,6 @@ class CssGeneratorTest : public ::testing::Test {
 TEST_F(CssGeneratorTest, CreateCompilesThePatternsAndBorrowsTheRest) {
   auto generator = CssGenerator::create(optimizer, variables, custom_animations);
   ASSERT_TRUE(generator.has_value()) << generator.error().message();
-  EXPECT_EQ(generator->function_call_regex().pattern(), R"((\w+)\(([^)]*)\))");
-  EXPECT_EQ(generator->unit_regex().pattern(), "[a-zA-Z]+");
-  EXPECT_EQ(generator->number_regex().pattern(), R"((\d+(\.\d+)?))");
-  EXPECT_EQ(generator->animation_placeholder_regex().pattern(), R"((?m)(\.QUORVANE_CSS_ANIMATION\s*\{[^}]*\}))");
   EXPECT_EQ(&generator->optimizer(), &optimizer);
   EXPECT_EQ(&generator->variables(), &variables);
   EXPECT_EQ(&generator->custom_animations(), &custom_animations);

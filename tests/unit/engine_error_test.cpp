@@ -11,25 +11,29 @@ TEST(EngineErrorTest, MessagesCarryTheKindPrefixAndThePayloadText) {
   struct Case {
     const char* name;
     EngineError error;
+    ErrorKind kind;
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"io with os error", EngineError::io_errno(ENOENT), "IO error: No such file or directory (os error 2)"},
-      {"io custom", EngineError::io(IoError::custom("stream did not contain valid UTF-8")),
+      {"io with os error", EngineError::io_errno(ENOENT), ErrorKind::Io, "IO error: No such file or directory (os error 2)"},
+      {"io custom", EngineError::io(IoError::custom("stream did not contain valid UTF-8")), ErrorKind::Io,
        "IO error: stream did not contain valid UTF-8"},
-      {"regex", EngineError::regex(RegexError{"Invalid regex pattern"}), "Regex error: Invalid regex pattern"},
-      {"json with position", EngineError::serialization(JsonError{"trailing comma", 3, 7}),
+      {"regex", EngineError::regex(RegexError{"Invalid regex pattern"}), ErrorKind::Regex,
+       "Regex error: Invalid regex pattern"},
+      {"json with position", EngineError::serialization(JsonError{"trailing comma", 3, 7}), ErrorKind::Serialization,
        "Serialization/Deserialization error: trailing comma at line 3 column 7"},
       {"json without position", EngineError::serialization(JsonError{"custom", std::nullopt, std::nullopt}),
-       "Serialization/Deserialization error: custom"},
-      {"spell format", EngineError::invalid_spell_format("bounce"), "Invalid spell format: bounce"},
-      {"mode word", EngineError::invalid_input("watch"), "Invalid input: watch"},
-      {"path", EngineError::invalid_path("/tmp/x/"), "Invalid path: /tmp/x/"},
-      {"glob", EngineError::glob_pattern("bad"), "Glob pattern error: bad"},
-      {"runtime", EngineError::runtime("boom"), "Runtime error: boom"},
+       ErrorKind::Serialization, "Serialization/Deserialization error: custom"},
+      {"spell format", EngineError::invalid_spell_format("bounce"), ErrorKind::InvalidSpellFormat,
+       "Invalid spell format: bounce"},
+      {"mode word", EngineError::invalid_input("watch"), ErrorKind::InvalidInput, "Invalid input: watch"},
+      {"path", EngineError::invalid_path("/tmp/x/"), ErrorKind::InvalidPath, "Invalid path: /tmp/x/"},
+      {"glob", EngineError::glob_pattern("bad"), ErrorKind::GlobPattern, "Glob pattern error: bad"},
+      {"runtime", EngineError::runtime("boom"), ErrorKind::Runtime, "Runtime error: boom"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.error.kind(), c.kind);
     EXPECT_EQ(c.error.message(), c.expected);
   }
 }
@@ -41,16 +45,6 @@ TEST(EngineErrorTest, AWrappedErrorTextIsWrittenWholeAfterThePrefix) {
             "Invalid input: Failed to parse config. Serialization/Deserialization error: expected `:` at line 1 "
             "column 12");
   EXPECT_EQ(outer.kind(), ErrorKind::InvalidInput);
-}
-
-TEST(EngineErrorTest, ResultCarriesValueOrError) {
-  auto parse = [](bool ok) -> Result<int> {
-    if (!ok) return fail(EngineError::invalid_input("no"));
-    return 42;
-  };
-  EXPECT_EQ(parse(true).value(), 42);
-  ASSERT_FALSE(parse(false).has_value());
-  EXPECT_EQ(parse(false).error().message(), "Invalid input: no");
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/config/config_json.hpp"
-#include "core/config/json_value.hpp"
-#include "core/config/json_writer.hpp"
+#include "platform/json/json_value.hpp"
+#include "platform/json/json_writer.hpp"
 
 namespace quorvane {
 namespace {

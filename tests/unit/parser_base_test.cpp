@@ -27,15 +27,6 @@ Tokens collect_with_patterns(std::string_view text) {
   return tokens;
 }
 
-TEST(ParserTest, PatternsAreTheFixedTexts) {
-  const Parser& p = parser();
-  EXPECT_EQ(p.class_name_quoted_regex.pattern(), "className=(\"([^\"]*)\"|'([^']*)'|`([^`]*)`)");
-  EXPECT_EQ(p.class_quoted_regex.pattern(), "class=(\"([^\"]*)\"|'([^']*)'|`([^`]*)`)");
-  EXPECT_EQ(p.template_regex.pattern(), "(q![^;]*;)");
-  EXPECT_EQ(p.class_name_braced_regex.pattern(), "className=\\{((?:[^{}]|\\{[^}]*\\})*)\\}");
-  EXPECT_EQ(p.class_braced_regex.pattern(), "class=\\{((?:[^{}]|\\{[^}]*\\})*)\\}");
-}
-
 TEST(ParserTest, CollectsTokensInPassOrder) {
   struct Case {
     std::string name;

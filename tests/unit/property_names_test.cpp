@@ -9,8 +9,9 @@
 namespace quorvane {
 namespace {
 
+// The table's rows are all filled (a short initializer would leave empty rows at the end),
+// sorted by full name with q-anim last, and no name is given twice; both maps hold every row.
 TEST(PropertyNamesTest, TableInvariants) {
-  ASSERT_EQ(PROPERTY_ABBREVIATIONS.size(), 461u);
   EXPECT_EQ(PROPERTY_ABBREVIATIONS.back().full_name, "q-anim");
   EXPECT_EQ(PROPERTY_ABBREVIATIONS.front().full_name, "accent-color");
   for (std::size_t i = 1; i + 1 < PROPERTY_ABBREVIATIONS.size(); ++i) {
@@ -25,6 +26,7 @@ TEST(PropertyNamesTest, TableInvariants) {
     all.insert(row.full_name);
     all.insert(row.alias);
     if (row.full_name == row.alias) self_paired.insert(row.full_name);
+    EXPECT_FALSE(row.alias.empty()) << row.full_name;
     EXPECT_LE(row.full_name.size(), 29u);
     EXPECT_LE(row.alias.size(), 14u);
   }
@@ -33,14 +35,23 @@ TEST(PropertyNamesTest, TableInvariants) {
       "font", "font-smooth", "gap",     "grid",     "ime-mode", "inset", "mask",   "mask-clip",
       "order", "overlay",  "page",      "widows",   "zoom",    "q-anim"};
   EXPECT_EQ(self_paired, expected_self);
-  EXPECT_EQ(all.size(), 900u);
   for (const auto& row : PROPERTY_ABBREVIATIONS) {
     if (row.alias != row.full_name) {
       EXPECT_EQ(full.count(row.alias), 0u) << row.alias << " is another row's name";
     }
   }
-  EXPECT_EQ(property_name_map().size(), 900u);
-  EXPECT_EQ(shorten_map_init().size(), 461u);
+
+  // Every full name and alias finds its row, and nothing else is in the maps.
+  const PropertyMap& shorten = shorten_map_init();
+  for (const auto& row : PROPERTY_ABBREVIATIONS) {
+    SCOPED_TRACE(std::string(row.full_name));
+    EXPECT_EQ(lookup_property_name(row.full_name), row.full_name);
+    EXPECT_EQ(lookup_property_name(row.alias), row.full_name);
+    ASSERT_TRUE(shorten.contains(row.full_name));
+    EXPECT_EQ(shorten.at(row.full_name), row.alias);
+  }
+  EXPECT_EQ(property_name_map().size(), all.size());
+  EXPECT_EQ(shorten.size(), PROPERTY_ABBREVIATIONS.size());
 }
 
 TEST(PropertyNamesTest, Lookups) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <mutex>
+#include <string>
 
 #include "driver/spinner.hpp"
 #include "test_doubles.hpp"
@@ -12,31 +14,26 @@ using Clock = SpinnerState::Clock;
 using std::chrono::milliseconds;
 using testing_support::RecordingOutput;
 
+// The seven frames shown in turn while a run works, as the terminal gets them.
+const std::array<std::string, 7> kFrames = {
+    " |(\u2022 \u03b5 \u2022)|",
+    " (|\u00ac\u30d8\u00ac)|",
+    " \\(\u00b0o\u00b0)/",
+    " (\u2229\u00ac\u30ed\u00ac)\u2283\u2501\u25aa \uff5e",
+    " (\u2229\u00ac\u30ed\u00ac)\u2283\u2501\u25aa \uff5e\u00b7",
+    " (\u2229\u00ac\u30ed\u00ac)\u2283\u2501\u25aa \uff5e\u00b7\u2022",
+    " (\u2229\u00ac\u30ed\u00ac)\u2283\u2501\u25aa \uff5e\u00b7\u2022\u25cf",
+};
 
 TEST(SpinnerTest, FramesCycleThroughTheFirstSevenAndFinishOnTheLast) {
   SpinnerState state;
-  std::vector<std::string> lines;
-  for (int i = 0; i < 9; ++i) {
-    lines.push_back(state.line());
-    state.tick();
-  }
-  for (int i = 0; i < 9; ++i) {
+  for (std::size_t i = 0; i < 9; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(lines[static_cast<std::size_t>(i)], std::string(SPINNER_TICK_STRINGS[static_cast<std::size_t>(i % 7)]) + " ");
+    EXPECT_EQ(state.line(), kFrames[i % 7] + " ");
+    state.tick();
   }
   state.finish();
   EXPECT_EQ(state.line(), " \u30fd(\u2022 \u03b5 \u2022)\uff89 ");
-}
-
-TEST(SpinnerTest, FrameTexts) {
-  EXPECT_EQ(SPINNER_TICK_STRINGS[0], " |(\u2022 \u03b5 \u2022)|");
-  EXPECT_EQ(SPINNER_TICK_STRINGS[2], " \\(\u00b0o\u00b0)/");
-  EXPECT_EQ(SPINNER_TICK_STRINGS[3], " (\u2229\u00ac\u30ed\u00ac)\u2283\u2501\u25aa \uff5e");
-  for (std::size_t i = 4; i < 7; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_TRUE(SPINNER_TICK_STRINGS[i].starts_with(SPINNER_TICK_STRINGS[i - 1]));
-  }
-  EXPECT_EQ(SPINNER_TICK_STRINGS[6], " (\u2229\u00ac\u30ed\u00ac)\u2283\u2501\u25aa \uff5e\u00b7\u2022\u25cf");
 }
 
 TEST(SpinnerTest, RedrawsAtMostTenTimesASecond) {
@@ -69,7 +66,7 @@ TEST(SpinnerTest, OnATerminalDrawsFramesAndClearsTheLineWhenFinished) {
   // Each draw clears the line and writes the frame with line wrapping off, so that a frame
   // wider than the terminal cannot leave a wrapped row behind.
   const auto draw = [](std::size_t frame) {
-    return std::string(SPINNER_CLEAR_LINE) + "\x1b[?7l" + std::string(SPINNER_TICK_STRINGS[frame]) + " \x1b[?7h";
+    return std::string(SPINNER_CLEAR_LINE) + "\x1b[?7l" + kFrames[frame] + " \x1b[?7h";
   };
   EXPECT_TRUE(text.starts_with(draw(0))) << text;
   EXPECT_TRUE(text.ends_with(SPINNER_CLEAR_LINE)) << text;

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "animations/custom_animations.hpp"
 #include "core/config/config_json.hpp"
 #include "core/engine_error.hpp"
 #include "core/spell/spell.hpp"
@@ -17,8 +17,6 @@ namespace quorvane {
 
 using NameValue = std::pair<std::string, std::string>;
 using Variables = std::vector<NameValue>;
-// Animation name (a file's stem) -> the CSS text of its file.
-using CustomAnimations = std::unordered_map<std::string, std::string>;
 
 struct ConfigFsCssCustomProperties {
   std::string element;

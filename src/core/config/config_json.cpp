@@ -2,7 +2,7 @@
 // order, and the default configuration written from the default record.
 #include "core/config/config_json.hpp"
 
-#include "core/config/json_record.hpp"
+#include "platform/json/json_record.hpp"
 
 namespace quorvane {
 namespace {

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/engine_error.hpp"
+#include "platform/json/json_error.hpp"
 
 namespace quorvane {
 

@@ -11,9 +11,9 @@
 
 #include "buffer/message_buffer.hpp"
 #include "core/config/config_paths.hpp"
-#include "core/config/json_value.hpp"
 #include "platform/files.hpp"
 #include "platform/glob.hpp"
+#include "platform/json/json_value.hpp"
 #include "platform/unicode.hpp"
 
 namespace quorvane {

@@ -14,8 +14,8 @@
 
 #include "core/config/config_paths.hpp"
 #include "core/config/engine_files.hpp"
-#include "core/config/json_record.hpp"
 #include "platform/files.hpp"
+#include "platform/json/json_record.hpp"
 #include "platform/unicode.hpp"
 
 namespace quorvane {

@@ -17,9 +17,9 @@
 
 #include <fmt/format.h>
 
-#include "core/config/json_reader.hpp"
-#include "core/config/json_writer.hpp"
-#include "core/engine_error.hpp"
+#include "platform/json/json_error.hpp"
+#include "platform/json/json_reader.hpp"
+#include "platform/json/json_writer.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 // Pretty printing in the engine's one layout: members and elements on their own lines,
 // indented two spaces per level, commas at line ends, no final line feed.
-#include "core/config/json_writer.hpp"
+#include "platform/json/json_writer.hpp"
 
 namespace quorvane {
 

@@ -1,6 +1,6 @@
 // The JSON reader's lexical layer: white space, strings with their escapes, numbers,
 // words, generic values, and the positions and texts of its errors.
-#include "core/config/json_reader.hpp"
+#include "platform/json/json_reader.hpp"
 
 #include <charconv>
 #include <limits>
@@ -110,6 +110,10 @@ std::string shortest_decimal(double value) {
   return out;
 }
 
+// The bracket that closes an open list or object, and the error when the text ends inside it.
+char closing(char open) { return open == '[' ? ']' : '}'; }
+const char* eof_inside(bool list) { return list ? "EOF while parsing a list" : "EOF while parsing an object"; }
+
 }  // namespace
 
 std::optional<char> JsonReader::peek() {
@@ -155,26 +159,43 @@ JsonStatus JsonReader::enter_container() {
   return {};
 }
 
+std::expected<std::optional<char>, JsonError> JsonReader::read_string_run(std::string_view& run) {
+  const std::size_t run_start = pos_;
+  while (pos_ < text_.size()) {
+    const auto c = static_cast<unsigned char>(text_[pos_]);
+    if (c == '"' || c == '\\' || c < 0x20) break;
+    ++pos_;
+  }
+  run = text_.substr(run_start, pos_ - run_start);
+  if (!is_valid_utf8(run)) return std::unexpected(error("invalid unicode code point"));
+  if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
+  const char c = text_[pos_++];
+  if (c == '"') return std::nullopt;
+  if (c != '\\') return std::unexpected(error("control character (\\u0000-\\u001F) found while parsing a string"));
+  if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
+  return text_[pos_++];
+}
+
+std::expected<char32_t, JsonError> JsonReader::read_hex4() {
+  char32_t value = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
+    const int digit = hex_digit(text_[pos_++]);
+    if (digit < 0) return std::unexpected(error("invalid escape"));
+    value = value * 16 + static_cast<char32_t>(digit);
+  }
+  return value;
+}
+
 std::expected<std::string, JsonError> JsonReader::read_string_body() {
   std::string out;
   for (;;) {
-    const std::size_t run_start = pos_;
-    while (pos_ < text_.size()) {
-      const auto c = static_cast<unsigned char>(text_[pos_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++pos_;
-    }
-    const std::string_view run = text_.substr(run_start, pos_ - run_start);
-    if (!is_valid_utf8(run)) return std::unexpected(error("invalid unicode code point"));
+    std::string_view run;
+    const auto escape = read_string_run(run);
+    if (!escape) return std::unexpected(escape.error());
     out.append(run);
-    if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
-    const char c = text_[pos_++];
-    if (c == '"') return out;
-    if (c != '\\') return std::unexpected(error("control character (\\u0000-\\u001F) found while parsing a string"));
-
-    if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
-    const char escape = text_[pos_++];
-    switch (escape) {
+    if (!*escape) return out;
+    switch (**escape) {
       case '"': out += '"'; continue;
       case '\\': out += '\\'; continue;
       case '/': out += '/'; continue;
@@ -187,17 +208,7 @@ std::expected<std::string, JsonError> JsonReader::read_string_body() {
       default: return std::unexpected(error("invalid escape"));
     }
 
-    const auto hex4 = [&]() -> std::expected<char32_t, JsonError> {
-      char32_t value = 0;
-      for (int k = 0; k < 4; ++k) {
-        if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
-        const int digit = hex_digit(text_[pos_++]);
-        if (digit < 0) return std::unexpected(error("invalid escape"));
-        value = value * 16 + static_cast<char32_t>(digit);
-      }
-      return value;
-    };
-    auto first = hex4();
+    auto first = read_hex4();
     if (!first) return std::unexpected(std::move(first.error()));
     char32_t code_point = *first;
     if (code_point >= 0xDC00 && code_point <= 0xDFFF) {
@@ -208,7 +219,7 @@ std::expected<std::string, JsonError> JsonReader::read_string_body() {
         if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
         if (text_[pos_++] != expected) return std::unexpected(error("unexpected end of hex escape"));
       }
-      auto second = hex4();
+      auto second = read_hex4();
       if (!second) return std::unexpected(std::move(second.error()));
       if (*second < 0xDC00 || *second > 0xDFFF) {
         return std::unexpected(error("lone leading surrogate in hex escape"));
@@ -289,126 +300,115 @@ JsonStatus JsonReader::read_word(std::string_view word) {
 
 JsonStatus JsonReader::skip_string_body() {
   for (;;) {
-    const std::size_t run_start = pos_;
-    while (pos_ < text_.size()) {
-      const auto c = static_cast<unsigned char>(text_[pos_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++pos_;
-    }
-    if (!is_valid_utf8(text_.substr(run_start, pos_ - run_start))) {
-      return std::unexpected(error("invalid unicode code point"));
-    }
-    if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
-    const char c = text_[pos_++];
-    if (c == '"') return {};
-    if (c != '\\') return std::unexpected(error("control character (\\u0000-\\u001F) found while parsing a string"));
-    if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
-    switch (text_[pos_++]) {
+    std::string_view run;
+    const auto escape = read_string_run(run);
+    if (!escape) return std::unexpected(escape.error());
+    if (!*escape) return {};
+    switch (**escape) {
       case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': continue;
       case 'u': break;
       default: return std::unexpected(error("invalid escape"));
     }
-    // Four hex digits; what code point they make (a lone surrogate too) does not matter here.
-    for (int k = 0; k < 4; ++k) {
-      if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
-      if (hex_digit(text_[pos_++]) < 0) return std::unexpected(error("invalid escape"));
+    // What code point the digits make (a lone surrogate too) does not matter here.
+    if (auto digits = read_hex4(); !digits) return std::unexpected(std::move(digits.error()));
+  }
+}
+
+std::expected<bool, JsonError> JsonReader::read_item_end(char close) {
+  const bool list = close == ']';
+  const auto next = peek();
+  if (!next) return std::unexpected(error(eof_inside(list)));
+  if (*next == close) {
+    advance();
+    return true;
+  }
+  if (*next != ',') return std::unexpected(error_at_next(list ? "expected `,` or `]`" : "expected `,` or `}`"));
+  advance();
+  const auto following = peek();
+  if (!following) return std::unexpected(error("EOF while parsing a value"));
+  if (*following == close) return std::unexpected(error_at_next("trailing comma"));
+  return false;
+}
+
+JsonStatus JsonReader::skip_member_key() {
+  const auto next = peek();
+  if (!next) return std::unexpected(error("EOF while parsing an object"));
+  if (*next != '"') return std::unexpected(error_at_next("key must be a string"));
+  advance();
+  if (auto status = skip_string_body(); !status) return status;
+  const auto colon = peek();
+  if (!colon) return std::unexpected(error("EOF while parsing an object"));
+  if (*colon != ':') return std::unexpected(error_at_next("expected `:`"));
+  advance();
+  return {};
+}
+
+std::expected<bool, JsonError> JsonReader::skip_value_start(std::vector<char>& open) {
+  const auto next = peek_value();
+  if (!next) return std::unexpected(next.error());
+  switch (*next) {
+    case '"': {
+      advance();
+      if (auto status = skip_string_body(); !status) return std::unexpected(std::move(status.error()));
+      return false;
+    }
+    case '[':
+    case '{': {
+      const bool list = *next == '[';
+      advance();
+      const auto first = peek();
+      if (!first) return std::unexpected(error(eof_inside(list)));
+      if (*first == closing(*next)) {
+        advance();
+        return false;
+      }
+      if (!list) {
+        if (auto status = skip_member_key(); !status) return std::unexpected(std::move(status.error()));
+      }
+      open.push_back(*next);
+      return true;
+    }
+    case 't':
+    case 'f':
+    case 'n': {
+      const std::string_view word = *next == 't' ? "true" : *next == 'f' ? "false" : "null";
+      if (auto status = read_word(word); !status) return std::unexpected(std::move(status.error()));
+      return false;
+    }
+    default: {
+      if (*next != '-' && !is_digit(*next)) return std::unexpected(error_at_next("expected value"));
+      bool integer_form = false;
+      if (auto status = scan_number(integer_form); !status) return std::unexpected(std::move(status.error()));
+      return false;
     }
   }
+}
+
+JsonStatus JsonReader::skip_after_value(std::vector<char>& open) {
+  while (!open.empty()) {
+    const auto closed = read_item_end(closing(open.back()));
+    if (!closed) return std::unexpected(closed.error());
+    if (*closed) {
+      open.pop_back();
+      continue;
+    }
+    if (open.back() == '{') return skip_member_key();
+    return {};
+  }
+  return {};
 }
 
 JsonStatus JsonReader::skip_value() {
   // The open containers are kept on a stack of their own, not the call stack: a dropped value
   // may nest as deep as it likes. Only its syntax is checked, with the texts of read_value.
   std::vector<char> open;
-  // A member's key and colon, with the reader at the first character of the key.
-  const auto member_key = [&]() -> JsonStatus {
-    const auto next = peek();
-    if (!next) return std::unexpected(error("EOF while parsing an object"));
-    if (*next != '"') return std::unexpected(error_at_next("key must be a string"));
-    advance();
-    if (auto status = skip_string_body(); !status) return status;
-    const auto colon = peek();
-    if (!colon) return std::unexpected(error("EOF while parsing an object"));
-    if (*colon != ':') return std::unexpected(error_at_next("expected `:`"));
-    advance();
-    return {};
-  };
-
-  for (;;) {
-    // One value starts here; a container that opens goes on the stack instead.
-    const auto next = peek_value();
-    if (!next) return std::unexpected(next.error());
-    bool opened = false;
-    switch (*next) {
-      case '"': {
-        advance();
-        if (auto status = skip_string_body(); !status) return status;
-        break;
-      }
-      case '[': {
-        advance();
-        const auto first = peek();
-        if (!first) return std::unexpected(error("EOF while parsing a list"));
-        if (*first == ']') {
-          advance();
-        } else {
-          open.push_back('[');
-          opened = true;
-        }
-        break;
-      }
-      case '{': {
-        advance();
-        const auto first = peek();
-        if (!first) return std::unexpected(error("EOF while parsing an object"));
-        if (*first == '}') {
-          advance();
-        } else {
-          if (auto status = member_key(); !status) return status;
-          open.push_back('{');
-          opened = true;
-        }
-        break;
-      }
-      case 't':
-      case 'f':
-      case 'n': {
-        const std::string_view word = *next == 't' ? "true" : *next == 'f' ? "false" : "null";
-        if (auto status = read_word(word); !status) return status;
-        break;
-      }
-      default: {
-        if (*next != '-' && !is_digit(*next)) return std::unexpected(error_at_next("expected value"));
-        bool integer_form = false;
-        if (auto status = scan_number(integer_form); !status) return status;
-      }
-    }
-    if (opened) continue;
-
-    // The value is complete: close the containers that end here, then go on to the next
-    // element or member, or finish when nothing is open.
-    for (;;) {
-      if (open.empty()) return {};
-      const bool list = open.back() == '[';
-      const char close = list ? ']' : '}';
-      const auto after = peek();
-      if (!after) return std::unexpected(error(list ? "EOF while parsing a list" : "EOF while parsing an object"));
-      if (*after == close) {
-        advance();
-        open.pop_back();
-        continue;
-      }
-      if (*after != ',') return std::unexpected(error_at_next(list ? "expected `,` or `]`" : "expected `,` or `}`"));
-      advance();
-      const auto following = peek();
-      if (!following) return std::unexpected(error("EOF while parsing a value"));
-      if (*following == close) return std::unexpected(error_at_next("trailing comma"));
-      if (!list) {
-        if (auto status = member_key(); !status) return status;
-      }
-      break;
-    }
-  }
+  do {
+    const auto opened = skip_value_start(open);
+    if (!opened) return std::unexpected(opened.error());
+    if (*opened) continue;
+    if (auto status = skip_after_value(open); !status) return status;
+  } while (!open.empty());
+  return {};
 }
 
 std::expected<JsonValue, JsonError> JsonReader::read_value() {

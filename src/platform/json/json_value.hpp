@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/engine_error.hpp"
+#include "platform/json/json_error.hpp"
 
 namespace quorvane {
 

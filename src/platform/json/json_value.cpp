@@ -1,8 +1,8 @@
 // Generic JSON documents: member lookup and whole-document reading through the
 // same strict reader as the configuration records.
-#include "core/config/json_value.hpp"
+#include "platform/json/json_value.hpp"
 
-#include "core/config/json_reader.hpp"
+#include "platform/json/json_reader.hpp"
 
 namespace quorvane {
 

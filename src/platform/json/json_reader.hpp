@@ -7,9 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "core/config/json_value.hpp"
-#include "core/engine_error.hpp"
+#include "platform/json/json_error.hpp"
+#include "platform/json/json_value.hpp"
 
 namespace quorvane {
 
@@ -89,6 +90,26 @@ class JsonReader {
   JsonStatus read_members(OnKey&& on_key, OnValue&& on_value);
 
  private:
+  // The characters of a string up to its next quotation mark or backslash, which must be UTF-8
+  // without control characters, in `run`; then reads the character that ends them and gives
+  // nothing at the closing quotation mark, or the letter after the backslash of an escape.
+  std::expected<std::optional<char>, JsonError> read_string_run(std::string_view& run);
+  // The four hex digits of a \u escape, as a number.
+  std::expected<char32_t, JsonError> read_hex4();
+  // After an element or member of an open list or object that `close` ends: reads `close`
+  // (true) or the comma before the next item (false), which must not be `close` itself.
+  std::expected<bool, JsonError> read_item_end(char close);
+
+  // The steps of skip_value, whose open containers ('[' or '{') are on the stack `open`.
+  // A member's key and its colon, with the reader before the key.
+  JsonStatus skip_member_key();
+  // The start of one value: a scalar or an empty container is read whole (false); a container
+  // with content is opened and pushed (true), for an object through its first key.
+  std::expected<bool, JsonError> skip_value_start(std::vector<char>& open);
+  // After a complete value: closes the containers that end here, then reads the comma (and
+  // key) before the next element or member; nothing is left open when the whole value ended.
+  JsonStatus skip_after_value(std::vector<char>& open);
+
   std::string_view text_;
   std::size_t pos_ = 0;
   std::size_t depth_ = 0;
@@ -103,7 +124,7 @@ std::string quote_for_message(std::string_view text);
 
 template <class OnElement>
 JsonStatus JsonReader::read_elements(OnElement&& on_element) {
-  auto next = peek();
+  const auto next = peek();
   if (!next) return std::unexpected(error("EOF while parsing a list"));
   if (*next == ']') {
     advance();
@@ -112,18 +133,12 @@ JsonStatus JsonReader::read_elements(OnElement&& on_element) {
   }
   for (;;) {
     if (auto status = on_element(); !status) return status;
-    next = peek();
-    if (!next) return std::unexpected(error("EOF while parsing a list"));
-    if (*next == ']') {
-      advance();
+    const auto closed = read_item_end(']');
+    if (!closed) return std::unexpected(closed.error());
+    if (*closed) {
       leave_container();
       return {};
     }
-    if (*next != ',') return std::unexpected(error_at_next("expected `,` or `]`"));
-    advance();
-    next = peek();
-    if (!next) return std::unexpected(error("EOF while parsing a value"));
-    if (*next == ']') return std::unexpected(error_at_next("trailing comma"));
   }
 }
 
@@ -147,18 +162,13 @@ JsonStatus JsonReader::read_members(OnKey&& on_key, OnValue&& on_value) {
     if (*next != ':') return std::unexpected(error_at_next("expected `:`"));
     advance();
     if (auto status = on_value(); !status) return status;
-    next = peek();
-    if (!next) return std::unexpected(error("EOF while parsing an object"));
-    if (*next == '}') {
-      advance();
+    const auto closed = read_item_end('}');
+    if (!closed) return std::unexpected(closed.error());
+    if (*closed) {
       leave_container();
       return {};
     }
-    if (*next != ',') return std::unexpected(error_at_next("expected `,` or `}`"));
-    advance();
     next = peek();
-    if (!next) return std::unexpected(error("EOF while parsing a value"));
-    if (*next == '}') return std::unexpected(error_at_next("trailing comma"));
   }
 }
 
