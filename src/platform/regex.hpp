@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/engine_error.hpp"
+#include "platform/regex_error.hpp"
 
 struct pcre2_real_code_8;
 
@@ -37,7 +37,7 @@ class RegexMatch {
   std::vector<std::size_t> offsets_;
 };
 
-// The result of a search: a value, or the engine's error when the search could not be
+// The result of a search: a value, or the error when the search could not be
 // completed (a match or depth limit reached, a subject that is not UTF-8, no memory). An
 // error is never taken for "no match".
 template <class T>

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "core/engine_error.hpp"
 #include "platform/files.hpp"
 #include "platform/regex.hpp"
 #include "platform/text.hpp"
@@ -124,10 +126,10 @@ TEST(FilesTest, ReadsUtf8AndRejectsOtherBytes) {
   write_text(dir.path() / "ok.txt", "caf\xC3\xA9");
   write_text(dir.path() / "bad.bin", "\xFF\xFE");
   EXPECT_EQ(read_file_utf8(dir.path() / "ok.txt").value(), "caf\xC3\xA9");
-  auto bad = read_file_utf8(dir.path() / "bad.bin");
+  Result<std::string> bad = read_file_utf8(dir.path() / "bad.bin");
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().message(), "IO error: stream did not contain valid UTF-8");
-  auto missing = read_file_utf8(dir.path() / "missing");
+  Result<std::string> missing = read_file_utf8(dir.path() / "missing");
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().message(), "IO error: No such file or directory (os error 2)");
 }
@@ -162,7 +164,7 @@ TEST(FilesTest, FailedWriteLeavesTheOldContent) {
   const fs::path target = dir.path() / "missing-dir" / "out.css";
   auto result = write_file_atomic(target, "x");
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().kind(), ErrorKind::Io);
+  EXPECT_EQ(result.error().os_error, ENOENT);
 
   const fs::path as_dir = dir.path() / "adir";
   fs::create_directory(as_dir);
