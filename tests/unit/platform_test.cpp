@@ -60,7 +60,9 @@ TEST(RegexTest, UnicodeClassesIterationAndReplace) {
   }));
   EXPECT_EQ(found, (std::vector<std::string>{"1", "\xD9\xA3", "22"}));
   EXPECT_EQ(digits->replace_all(text, "#"), "a# b# c#");
-  EXPECT_EQ(digits->is_match("abc"), false);
+  const auto none = digits->find("abc");
+  ASSERT_TRUE(none.has_value());
+  EXPECT_FALSE(none->has_value());
 
   auto groups = Regex::compile("(a)|(b)");
   ASSERT_TRUE(groups.has_value());
@@ -90,7 +92,6 @@ TEST(RegexTest, EngineErrorsAreErrorsNotMisses) {
   };
   const std::vector<Case> cases = {
       {"find", error_of(limited->find(text))},
-      {"is_match", error_of(limited->is_match(text))},
       {"find_all", error_of(limited->find_all(text))},
       {"for_each_match", error_of(limited->for_each_match(text, [](const RegexMatch&) { return true; }))},
       {"replace_all", error_of(limited->replace_all(text, ""))},
