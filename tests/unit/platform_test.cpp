@@ -48,6 +48,36 @@ TEST(UnicodeTest, ValidationAndLossyConversion) {
   EXPECT_EQ(pos, 1u);
 }
 
+// The byte matcher agrees with the code-point property on every character, and a cut-off or
+// stray sequence is never a space.
+TEST(UnicodeTest, WhiteSpaceLengthAgreesWithTheProperty) {
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string text = "x";
+    append_utf8(text, c);
+    text += 'y';
+    const std::size_t expected = is_unicode_white_space(c) ? text.size() - 2 : 0;
+    ASSERT_EQ(white_space_length_at(text, 1), expected) << static_cast<std::uint32_t>(c);
+  }
+  struct Case {
+    std::string text;
+    std::size_t at;
+    std::size_t length;
+  };
+  const std::vector<Case> cases = {
+      {"\xE3\x80", 0, 0},          // U+3000 cut off at the end
+      {"\xC2", 0, 0},              // U+00A0 cut off at the end
+      {"a\xE2\x80\x8B", 1, 0},     // U+200B, not White_Space
+      {"\x80\x80\x80", 1, 0},      // continuation bytes alone
+      {"\xE2\x80\xA8z", 0, 3},     // U+2028 before other text
+      {"\xC2\xA0\xC2\x85", 2, 2},  // U+0085 after U+00A0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(white_space_length_at(c.text, c.at), c.length);
+  }
+}
+
 TEST(RegexTest, UnicodeClassesIterationAndReplace) {
   auto digits = Regex::compile("\\d+");
   ASSERT_TRUE(digits.has_value());

@@ -30,17 +30,6 @@ Result<std::string_view> unit_of(const Regex& unit_regex, std::string_view text)
   return *match ? (*match)->text() : std::string_view{};
 }
 
-// Byte length of the white-space character at pos, 0 when there is none (also for bytes
-// that do not form a well-formed sequence).
-std::size_t white_space_length(std::string_view text, std::size_t pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  if (lead < 0x80) return is_unicode_white_space(lead) ? 1 : 0;
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  if (pos + length > text.size() || !is_valid_utf8(text.substr(pos, length))) return 0;
-  std::size_t next = pos;
-  return is_unicode_white_space(decode_utf8(text, next)) ? length : 0;
-}
-
 // A piece of a word: literal value text, or a converted call.
 struct Piece {
   std::string_view literal;
@@ -74,7 +63,7 @@ std::vector<Word> split_words(std::string_view value, const std::vector<Conversi
     const std::size_t limit = next_conversion < conversions.size() ? conversions[next_conversion].start : value.size();
     std::size_t literal_start = pos;
     while (pos < limit) {
-      const std::size_t space = white_space_length(value, pos);
+      const std::size_t space = white_space_length_at(value, pos);
       if (space == 0) {
         ++pos;
         continue;
