@@ -160,24 +160,19 @@ Result<SizeArguments> read_size_arguments(const SizePatterns& patterns, std::str
   if (pieces.size() > 2) a.min_vw_text = pieces[2];
   if (pieces.size() > 3) a.max_vw_text = pieces[3];
 
-  const auto min = parse_numeric_value(patterns.number, a.min_text);
-  if (!min) return fail(min.error());
-  a.min = *min;
-  const auto max = parse_numeric_value(patterns.number, a.max_text);
-  if (!max) return fail(max.error());
-  a.max = *max;
-  for (auto [text_of, width] : {std::pair{&a.min_vw_text, &a.min_vw}, std::pair{&a.max_vw_text, &a.max_vw}}) {
-    if (!*text_of) continue;
-    const auto parsed = parse_numeric_value(patterns.number, **text_of);
+  const std::pair<std::optional<std::string_view>, double*> numbers[] = {
+      {a.min_text, &a.min}, {a.max_text, &a.max}, {a.min_vw_text, &a.min_vw}, {a.max_vw_text, &a.max_vw}};
+  for (const auto& [number_text, number] : numbers) {
+    if (!number_text) continue;  // a width left out keeps its default
+    const auto parsed = parse_numeric_value(patterns.number, *number_text);
     if (!parsed) return fail(parsed.error());
-    *width = *parsed;
+    *number = *parsed;
   }
-  const auto min_unit = unit_of(patterns.unit, a.min_text);
-  if (!min_unit) return fail(min_unit.error());
-  a.min_unit = *min_unit;
-  const auto max_unit = unit_of(patterns.unit, a.max_text);
-  if (!max_unit) return fail(max_unit.error());
-  a.max_unit = *max_unit;
+  for (auto [size_text, unit] : {std::pair{a.min_text, &a.min_unit}, std::pair{a.max_text, &a.max_unit}}) {
+    const auto found = unit_of(patterns.unit, size_text);
+    if (!found) return fail(found.error());
+    *unit = *found;
+  }
   return a;
 }
 
