@@ -51,10 +51,6 @@ class EngineError {
   // The payload's text alone, without the prefix.
   std::string detail() const;
 
-  const IoError* as_io() const { return std::get_if<IoError>(&payload_); }
-  const RegexError* as_regex() const { return std::get_if<RegexError>(&payload_); }
-  const JsonError* as_json() const { return std::get_if<JsonError>(&payload_); }
-
  private:
   using Payload = std::variant<IoError, RegexError, JsonError, std::string>;
   EngineError(ErrorKind kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}

@@ -58,9 +58,8 @@ TEST(EngineErrorTest, PlatformResultsConvertToEngineResults) {
   EXPECT_EQ(value.value(), 7);
   const Status failed = IoStatus(io_failure(ENOENT));
   ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().kind(), ErrorKind::Io);
   EXPECT_EQ(failed.error().message(), "IO error: No such file or directory (os error 2)");
-  ASSERT_NE(failed.error().as_io(), nullptr);
-  EXPECT_EQ(failed.error().as_io()->os_error, ENOENT);
 }
 
 }  // namespace
