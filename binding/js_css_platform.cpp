@@ -136,9 +136,15 @@ CssLibraryError library_error(napi_env env, napi_value exception) {
   const napi_value loc = named(env, exception, "loc");
   const auto line = number_of(env, named(env, loc, "line"));
   const auto column = number_of(env, named(env, loc, "column"));
-  if (line && column) text += fmt::format(" at line {}, column {}", static_cast<long long>(*line), static_cast<long long>(*column));
+  std::optional<CssLocation> location;
+  if (line && column) {
+    text += fmt::format(" at line {}, column {}", static_cast<long long>(*line), static_cast<long long>(*column));
+    if (*line >= 0 && *column >= 0 && *line <= 4294967295.0 && *column <= 4294967295.0) {
+      location = CssLocation{static_cast<std::uint32_t>(*line), static_cast<std::uint32_t>(*column)};
+    }
+  }
   const auto kind = string_of(env, named(env, named(env, exception, "data"), "type"));
-  return CssLibraryError{kind ? css_stage_of_error_kind(*kind) : CssStage::Parse, std::move(text)};
+  return CssLibraryError{kind ? css_stage_of_error_kind(*kind) : CssStage::Parse, std::move(text), location};
 }
 
 }  // namespace

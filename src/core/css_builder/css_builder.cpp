@@ -8,6 +8,7 @@
 #include "core/config/lock_file.hpp"
 #include "core/css_builder/css_builder_base.hpp"
 #include "core/css_builder/css_builder_fs.hpp"
+#include "core/css_builder/sheet_assembly.hpp"
 #include "core/spell/spell.hpp"
 #include "platform/files.hpp"
 
@@ -75,10 +76,13 @@ Status CssBuilder::build() const {
 
   std::vector<OutputCss> project_outputs;
   project_outputs.reserve(output_spells->size());
+  // With several sheets, a spell's CSS is generated once and reused in every sheet that has it.
+  std::optional<SpellCssCache> cache;
+  if (output_spells->size() > 1) cache.emplace();
   for (const OutputSpells& item : *output_spells) {
-    auto css = build_output_css(css_generator_, item);
-    if (!css) return fail(std::move(css.error()));
-    project_outputs.push_back(std::move(*css));
+    auto css = assemble_sheet(css_generator_, item.spells, cache ? &*cache : nullptr);
+    if (!css) return fail(std::move(css.error().error));
+    project_outputs.push_back(OutputCss{item.output_path, std::move(*css)});
   }
 
   std::optional<std::vector<OutputCss>> shared_outputs;

@@ -16,9 +16,12 @@ constexpr bool is_escaped_punctuation(char32_t c) {
          (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
 
+thread_local std::size_t space_notices = 0;
+
 void append_escaped_ascii(std::string& out, char c) {
   if (c == ' ') {
     add_message(std::string(SPACE_NOTICE));
+    ++space_notices;
   } else if (is_escaped_punctuation(static_cast<unsigned char>(c))) {
     out += '\\';
   }
@@ -37,6 +40,15 @@ void append_code_point_escape(std::string& out, char digit) {
 }
 
 }  // namespace
+
+std::size_t space_notices_raised() { return space_notices; }
+
+void queue_space_notices(std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    add_message(std::string(SPACE_NOTICE));
+    ++space_notices;
+  }
+}
 
 std::string escape_selector_char(char32_t c) {
   std::string out;

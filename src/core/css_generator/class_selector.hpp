@@ -2,6 +2,7 @@
 // the escaping of one class character (`escape_selector_char`).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,13 @@ struct ClassSelector {
 
   bool operator==(const ClassSelector&) const = default;
 };
+
+// How many space notices the calling thread has queued so far, so that work done once can
+// queue the same notices again when its result is reused.
+std::size_t space_notices_raised();
+
+// Queues the space notice that many times, as the selectors that raised them would.
+void queue_space_notices(std::size_t count);
 
 // The selector text of one character: ASCII punctuation other than "-" gets a backslash,
 // everything else is itself. A space stays a space and queues the space notice.

@@ -2,7 +2,9 @@
 // minified, in one call. The Node binding implements it; the core only sees this interface.
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,11 +14,19 @@ namespace quorvane {
 
 enum class CssStage { Parse, Minify, Print };
 
+// A place in a sheet as the library reports it: lines from 0, columns from 1.
+struct CssLocation {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  bool operator==(const CssLocation&) const = default;
+};
+
 // The stage that failed and the library's description, with the place in the text when
-// the library knows it.
+// the library knows it (also written into the text).
 struct CssLibraryError {
   CssStage stage;
   std::string text;
+  std::optional<CssLocation> location = std::nullopt;
 };
 
 class CssLibrary {

@@ -2,10 +2,12 @@
 // browser targets, print minified. Holders keep a non-owning reference.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/engine_error.hpp"
+#include "infrastructure/css_optimizer/css_library.hpp"
 
 namespace quorvane {
 
@@ -14,6 +16,11 @@ class CssOptimizer {
   virtual ~CssOptimizer() = default;
   // The optimised CSS, or an InvalidInput error with the stage's prefix.
   virtual Result<std::string> optimize(std::string_view css) const = 0;
+  // The same; on failure `location` is set to the place in `css` when the library gave one.
+  virtual Result<std::string> optimize_locating(std::string_view css, std::optional<CssLocation>& location) const {
+    location.reset();
+    return optimize(css);
+  }
 };
 
 }  // namespace quorvane

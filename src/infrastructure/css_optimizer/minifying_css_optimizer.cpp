@@ -34,8 +34,16 @@ Result<MinifyingCssOptimizer> MinifyingCssOptimizer::create(const std::filesyste
 }
 
 Result<std::string> MinifyingCssOptimizer::optimize(std::string_view css) const {
+  std::optional<CssLocation> location;
+  return optimize_locating(css, location);
+}
+
+Result<std::string> MinifyingCssOptimizer::optimize_locating(std::string_view css,
+                                                             std::optional<CssLocation>& location) const {
   auto printed = library_->minify(css, targets_);
+  location.reset();
   if (printed) return std::move(*printed);
+  location = printed.error().location;
 
   std::string_view prefix;
   switch (printed.error().stage) {

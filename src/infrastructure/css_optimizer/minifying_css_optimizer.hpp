@@ -29,6 +29,7 @@ class MinifyingCssOptimizer final : public CssOptimizer {
   // Parse, minify for the targets, print minified; each failing stage has its own
   // InvalidInput text.
   Result<std::string> optimize(std::string_view css) const override;
+  Result<std::string> optimize_locating(std::string_view css, std::optional<CssLocation>& location) const override;
 
   const BrowserTargets& targets() const { return targets_; }
 
