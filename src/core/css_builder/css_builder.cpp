@@ -9,6 +9,7 @@
 #include "core/css_builder/css_builder_base.hpp"
 #include "core/css_builder/css_builder_fs.hpp"
 #include "core/css_builder/sheet_assembly.hpp"
+#include "core/css_builder/token_origin.hpp"
 #include "core/spell/spell.hpp"
 #include "platform/files.hpp"
 
@@ -27,7 +28,8 @@ Result<CssBuilder> CssBuilder::create(const ConfigFs& config, const fs::path& wo
 
 Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells() const {
   std::vector<OutputSpells> outputs;
-  for (const ConfigFsProject& project : config_->projects) {
+  for (std::size_t index = 0; index < config_->projects.size(); ++index) {
+    const ConfigFsProject& project = config_->projects[index];
     const fs::path output_dir = *current_dir_ / fs::path(project.output_dir_path.value_or(std::string(DEFAULT_OUTPUT_DIR)));
     if (!project.single_output_file_name) {
       auto files = collect_classes_per_file(parser_fs_, project.input_paths, output_dir);
@@ -35,7 +37,7 @@ Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells() const {
       for (FileClasses& file : *files) {
         auto spells = spells_from_classes(std::move(file.classes), config_->shared_spells, config_->scrolls);
         if (!spells) return fail(std::move(spells.error()));
-        outputs.push_back(OutputSpells{file.output_path.string(), std::move(*spells)});
+        outputs.push_back(OutputSpells{file.output_path.string(), std::move(*spells), index});
       }
       continue;
     }
@@ -49,9 +51,19 @@ Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells() const {
     const fs::path output_path = output_dir / *project.single_output_file_name;
     auto spells = spells_from_classes(std::move(tokens), config_->shared_spells, config_->scrolls);
     if (!spells) return fail(std::move(spells.error()));
-    outputs.push_back(OutputSpells{output_path.string(), std::move(*spells)});
+    outputs.push_back(OutputSpells{output_path.string(), std::move(*spells), index});
   }
   return outputs;
+}
+
+EngineError CssBuilder::with_token_origin(SheetError failed, const OutputSpells& item) const {
+  // Only the optimiser's errors point into the sheet; the text keeps its words and gains the token.
+  if (!failed.spell || failed.error.kind() != ErrorKind::InvalidInput || *failed.spell >= item.spells.size()) {
+    return std::move(failed.error);
+  }
+  const std::string token = token_of_spell(item.spells[*failed.spell]);
+  const auto file = first_file_with_token(parser_fs_, config_->projects[item.project].input_paths, token);
+  return EngineError::invalid_input(failed.error.detail() + token_origin_suffix(token, file));
 }
 
 Result<std::optional<std::string>> CssBuilder::section_css(const std::optional<std::vector<ConfigFsCssCustomProperties>>& blocks,
@@ -81,7 +93,7 @@ Status CssBuilder::build() const {
   if (output_spells->size() > 1) cache.emplace();
   for (const OutputSpells& item : *output_spells) {
     auto css = assemble_sheet(css_generator_, item.spells, cache ? &*cache : nullptr);
-    if (!css) return fail(std::move(css.error().error));
+    if (!css) return fail(with_token_origin(std::move(css.error()), item));
     project_outputs.push_back(OutputCss{item.output_path, std::move(*css)});
   }
 

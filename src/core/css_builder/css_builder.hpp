@@ -10,6 +10,7 @@
 #include "core/config/config_fs.hpp"
 #include "core/config/config_paths.hpp"
 #include "core/css_builder/output_css.hpp"
+#include "core/css_builder/sheet_assembly.hpp"
 #include "core/css_generator/css_generator_base.hpp"
 #include "core/engine_error.hpp"
 #include "core/parser/parser_fs.hpp"
@@ -42,6 +43,9 @@ class CssBuilder {
         critical_css_regex_(std::move(critical_css_regex)) {}
 
   Result<std::vector<OutputSpells>> collect_output_spells() const;
+  // The error of a failed project sheet, naming the class token and its first file when the
+  // optimiser's place in the sheet lies in a spell's rule.
+  EngineError with_token_origin(SheetError failed, const OutputSpells& item) const;
   // The section's custom-property blocks followed by its styles, optimised; nothing when that
   // text is empty. A non-empty text that optimises to nothing still gives a (empty) result.
   Result<std::optional<std::string>> section_css(const std::optional<std::vector<ConfigFsCssCustomProperties>>& blocks,
