@@ -23,7 +23,18 @@ class JsCssLibrary final : public CssLibrary {
   std::expected<std::string, CssLibraryError> minify(std::string_view css,
                                                       const BrowserTargets& targets) const override;
 
+  // Many sheets of the real lightningcss are minified by Node worker threads started for the
+  // call and ended before it returns; every sheet they could not minify is minified again here,
+  // so its error is the one this thread gives. A stand-in transform runs here for every sheet.
+  std::vector<std::expected<std::string, CssLibraryError>> minify_all(std::span<const std::string> sheets,
+                                                                      const BrowserTargets& targets) const override;
+
  private:
+  // The workers' outputs by sheet (none for a sheet they could not minify), or none at all
+  // when workers cannot be used.
+  std::optional<std::vector<std::optional<std::string>>> minify_in_workers(std::span<const std::string> sheets,
+                                                                           const BrowserTargets& targets) const;
+
   napi_env env_;
   napi_value self_;
   napi_value transform_;

@@ -165,3 +165,52 @@ test('a spell in many sheets queues its notices for every sheet, in order', (t) 
   assert.equal(new Set(sheets).size, 1);
   assert.match(sheets[0], /^\.m\\=0\\;\{margin:0\}/);
 });
+
+// Enough sources for the sheets to be minified by worker threads.
+function manyFiles(count, tokensOf) {
+  const files = {};
+  for (let i = 0; i < count; i++) files[`src/p${String(i).padStart(3, '0')}.html`] = `<div class="${tokensOf(i).join(' ')}"></div>\n`;
+  return files;
+}
+
+function perFileProject(dir, files) {
+  writeTree(dir, {
+    '.browserslistrc': 'defaults',
+    'quorvane/config/quorvane.config.json': JSON.stringify({ projects: [{ projectName: 'app', inputPaths: ['src'], outputDirPath: 'out' }] }),
+    ...files,
+  });
+}
+
+test('many sheets come out as each sheet alone gives it, with every notice', (t) => {
+  const dir = makeTempDir(t);
+  const tokensOf = (i) => [`p=${i % 7}px`, `md__m=${i}px`, `lg__c=${i % 2 ? 'red' : 'blue'}`, 'md__p=1rem',
+    ...(i % 10 === 3 ? ['q!c=red m=0;'] : []), ...corpus(i + 100, 30)];
+  perFileProject(dir, manyFiles(120, tokensOf));
+  const result = runNode("start('build')", { cwd: dir, env: { NO_COLOR: '1' } });
+  const notices = Array(12 * 2).fill(SPACE_NOTICE);
+  assert.equal(withoutElapsed(result.stdout), successOutput(plain, notices));
+  for (let i = 0; i < 120; i++) {
+    const name = `p${String(i).padStart(3, '0')}`;
+    const css = fs.readFileSync(path.join(dir, 'out', `${name}.css`), 'utf8');
+    if (i % 10 === 3) {
+      assert.match(css, /\.q\\!c\\=red m\\=0\\;\{color:red m=0\}/, name);
+    } else {
+      assert.equal(css, probe.sheet(tokensOf(i), false).css, name);
+    }
+  }
+});
+
+test('among many sheets the first failing one in walk order decides the error', (t) => {
+  const dir = makeTempDir(t);
+  perFileProject(dir, manyFiles(100, (i) => {
+    if (i === 40) return ['c=red', 'w=calc(1px'];
+    if (i === 60) return ['1:c=red'];
+    if (i === 80) return ['q-anim=no-such-animation'];
+    return [`p=${i}px`, 'md__c=red'];
+  }));
+  const result = runNode("start('build')", { cwd: dir, env: { NO_COLOR: '1' } });
+  const message = result.stdout.split('\n').find((line) => line.includes('Invalid input'));
+  assert.ok(message, result.stdout);
+  assert.ok(message.endsWith(" (class token 'w=calc(1px' in src/p040.html)"), message);
+  assert.equal(fs.existsSync(path.join(dir, 'out')), false);
+});

@@ -10,6 +10,7 @@
 #include "core/css_builder/css_builder_fs.hpp"
 #include "core/css_builder/sheet_assembly.hpp"
 #include "core/css_builder/token_origin.hpp"
+#include "core/css_generator/class_selector.hpp"
 #include "core/spell/spell.hpp"
 #include "platform/files.hpp"
 
@@ -56,6 +57,64 @@ Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells() const {
   return outputs;
 }
 
+Result<std::vector<OutputCss>> CssBuilder::many_sheets(const std::vector<OutputSpells>& items) const {
+  // A spell's CSS is generated once and reused in every sheet that has it. All sheets are
+  // made first and optimised in one batch; then each sheet, in order, queues the notices its
+  // generation raised and takes its result, so notices and the first error come as they would
+  // one sheet after the other.
+  struct Pending {
+    std::vector<const SpellCss*> parts;
+    std::optional<std::size_t> text;  // its place among the optimiser texts
+    std::size_t notices = 0;
+  };
+  SpellCssCache cache;
+  std::vector<Pending> pending;
+  pending.reserve(items.size());
+  std::vector<std::string> texts;
+  std::optional<EngineError> stopped;
+  std::size_t stopped_notices = 0;
+  {
+    const SpaceNoticeDeferral deferral;
+    for (const OutputSpells& item : items) {
+      const std::size_t before = space_notices_raised();
+      auto parts = cached_parts(css_generator_, item.spells, cache);
+      const std::size_t notices = space_notices_raised() - before;
+      if (!parts) {
+        stopped = std::move(parts.error());
+        stopped_notices = notices;
+        break;
+      }
+      Pending next{std::move(*parts), std::nullopt, notices};
+      if (auto text = optimizer_text(next.parts, SheetOptions{})) {
+        next.text = texts.size();
+        texts.push_back(std::move(*text));
+      }
+      pending.push_back(std::move(next));
+    }
+  }
+  std::vector<Result<std::string>> optimized = css_generator_.optimizer().optimize_all(texts);
+
+  std::vector<OutputCss> outputs;
+  outputs.reserve(pending.size());
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    Pending& sheet = pending[i];
+    queue_space_notices(sheet.notices);
+    std::optional<std::string> done;
+    if (sheet.text) done = finished_sheet(sheet.parts, SheetOptions{}, std::move(optimized[*sheet.text]));
+    if (!done) {
+      auto joined = optimize_joined(css_generator_, sheet.parts);
+      if (!joined) return fail(with_token_origin(std::move(joined.error()), items[i]));
+      done = std::move(*joined);
+    }
+    outputs.push_back(OutputCss{items[i].output_path, std::move(*done)});
+  }
+  if (stopped) {
+    queue_space_notices(stopped_notices);
+    return fail(std::move(*stopped));
+  }
+  return outputs;
+}
+
 EngineError CssBuilder::with_token_origin(SheetError failed, const OutputSpells& item) const {
   // Only the optimiser's errors point into the sheet; the text keeps its words and gains the token.
   if (!failed.spell || failed.error.kind() != ErrorKind::InvalidInput || *failed.spell >= item.spells.size()) {
@@ -88,13 +147,16 @@ Status CssBuilder::build() const {
 
   std::vector<OutputCss> project_outputs;
   project_outputs.reserve(output_spells->size());
-  // With several sheets, a spell's CSS is generated once and reused in every sheet that has it.
-  std::optional<SpellCssCache> cache;
-  if (output_spells->size() > 1) cache.emplace();
-  for (const OutputSpells& item : *output_spells) {
-    auto css = assemble_sheet(css_generator_, item.spells, cache ? &*cache : nullptr);
-    if (!css) return fail(with_token_origin(std::move(css.error()), item));
-    project_outputs.push_back(OutputCss{item.output_path, std::move(*css)});
+  if (output_spells->size() > 1) {
+    auto sheets = many_sheets(*output_spells);
+    if (!sheets) return fail(std::move(sheets.error()));
+    project_outputs = std::move(*sheets);
+  } else {
+    for (const OutputSpells& item : *output_spells) {
+      auto css = assemble_sheet(css_generator_, item.spells, nullptr);
+      if (!css) return fail(with_token_origin(std::move(css.error()), item));
+      project_outputs.push_back(OutputCss{item.output_path, std::move(*css)});
+    }
   }
 
   std::optional<std::vector<OutputCss>> shared_outputs;

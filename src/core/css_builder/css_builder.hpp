@@ -43,6 +43,8 @@ class CssBuilder {
         critical_css_regex_(std::move(critical_css_regex)) {}
 
   Result<std::vector<OutputSpells>> collect_output_spells() const;
+  // The optimised sheets of several outputs, in order.
+  Result<std::vector<OutputCss>> many_sheets(const std::vector<OutputSpells>& items) const;
   // The error of a failed project sheet, naming the class token and its first file when the
   // optimiser's place in the sheet lies in a spell's rule.
   EngineError with_token_origin(SheetError failed, const OutputSpells& item) const;

@@ -313,54 +313,57 @@ std::string joined_sheet(const std::vector<const SpellCss*>& parts) {
   return css;
 }
 
-std::expected<std::string, SheetError> optimize_parts(const CssGenerator& generator,
-                                                      const std::vector<const SpellCss*>& parts,
-                                                      SheetOptions options) {
-  const Ordered rules = ordered(parts);
+std::optional<std::string> optimizer_text(const std::vector<const SpellCss*>& parts, SheetOptions options) {
   std::size_t stand_in_uses = 0;
   if (options.stand_ins) {
     for (const SpellCss* part : parts) stand_in_uses += part->stand_in_uses;
   }
-
-  if (options.group_media || stand_in_uses > 0) {
-    std::string css;
-    for (const Placed& rule : rules.plain) {
-      if (options.stand_ins) {
-        css += rule.text;
-      } else {
-        css += real_text(*parts[rule.spell], rule.text);
-      }
-    }
+  if (!options.group_media && stand_in_uses == 0) return std::nullopt;
+  const Ordered rules = ordered(parts);
+  std::string css;
+  std::vector<std::string> real;  // media texts with their selectors back, when stand-ins are off
+  std::vector<Placed> media = rules.media;
+  for (const Placed& rule : rules.plain) {
     if (options.stand_ins) {
-      if (options.group_media) {
-        append_grouped_media(css, rules.media);
-      } else {
-        for (const Placed& rule : rules.media) css += rule.text;
-      }
+      css += rule.text;
     } else {
-      std::vector<std::string> real;
-      real.reserve(rules.media.size());
-      for (const Placed& rule : rules.media) real.push_back(real_text(*parts[rule.spell], rule.text));
-      std::vector<Placed> media;
-      for (std::size_t i = 0; i < real.size(); ++i) media.push_back({real[i], rules.media[i].spell});
-      append_grouped_media(css, media);
-    }
-    // Every mark in the sheet must be a stand-in, or the selectors could not be put back.
-    const bool marks_known = stand_in_uses == 0 || count_occurrences(css, STAND_IN_MARK) == stand_in_uses;
-    if (marks_known) {
-      auto optimized = generator.optimizer().optimize(css);
-      if (optimized && stand_in_uses > 0) {
-        for (const SpellCss* part : parts) {
-          if (part->stand_in_uses > 0) *optimized = replace_all_text(*optimized, part->stand_in, part->printed_selector);
-        }
-        if (optimized->find(STAND_IN_MARK) == std::string::npos) return std::move(*optimized);
-      } else if (optimized) {
-        return std::move(*optimized);
-      }
+      css += real_text(*parts[rule.spell], rule.text);
     }
   }
+  if (!options.stand_ins) {
+    real.reserve(media.size());
+    for (Placed& rule : media) {
+      real.push_back(real_text(*parts[rule.spell], rule.text));
+      rule.text = real.back();
+    }
+  }
+  if (options.group_media) {
+    append_grouped_media(css, media);
+  } else {
+    for (const Placed& rule : media) css += rule.text;
+  }
+  // Every mark in the sheet must be a stand-in, or the selectors could not be put back.
+  if (stand_in_uses > 0 && count_occurrences(css, STAND_IN_MARK) != stand_in_uses) return std::nullopt;
+  return css;
+}
 
-  // The sheet as joined, rule by rule, for the optimiser's own output or error.
+std::optional<std::string> finished_sheet(const std::vector<const SpellCss*>& parts, SheetOptions options,
+                                          Result<std::string> optimized) {
+  if (!optimized) return std::nullopt;
+  if (!options.stand_ins) return std::move(*optimized);
+  bool any = false;
+  for (const SpellCss* part : parts) {
+    if (part->stand_in_uses == 0) continue;
+    *optimized = replace_all_text(*optimized, part->stand_in, part->printed_selector);
+    any = true;
+  }
+  if (any && optimized->find(STAND_IN_MARK) != std::string::npos) return std::nullopt;
+  return std::move(*optimized);
+}
+
+std::expected<std::string, SheetError> optimize_joined(const CssGenerator& generator,
+                                                       const std::vector<const SpellCss*>& parts) {
+  const Ordered rules = ordered(parts);
   std::string css;
   std::vector<std::pair<std::size_t, std::size_t>> starts;  // (offset, spell) of every rule
   const auto add = [&](const Placed& rule) {
@@ -382,21 +385,41 @@ std::expected<std::string, SheetError> optimize_parts(const CssGenerator& genera
   return std::unexpected(SheetError{std::move(optimized.error()), spell});
 }
 
+std::expected<std::string, SheetError> optimize_parts(const CssGenerator& generator,
+                                                      const std::vector<const SpellCss*>& parts,
+                                                      SheetOptions options) {
+  if (auto text = optimizer_text(parts, options)) {
+    if (auto done = finished_sheet(parts, options, generator.optimizer().optimize(*text))) return std::move(*done);
+  }
+  // The sheet as joined, rule by rule, for the optimiser's own output or error.
+  return optimize_joined(generator, parts);
+}
+
+Result<std::vector<const SpellCss*>> cached_parts(const CssGenerator& generator, const std::vector<Spell>& spells,
+                                                  SpellCssCache& cache) {
+  std::vector<const SpellCss*> parts;
+  parts.reserve(spells.size());
+  for (const Spell& spell : spells) {
+    auto entry = cache.get(generator, spell);
+    if (!entry) return fail(std::move(entry.error()));
+    parts.push_back(*entry);
+  }
+  return parts;
+}
+
 std::expected<std::string, SheetError> assemble_sheet(const CssGenerator& generator, const std::vector<Spell>& spells,
                                                       SpellCssCache* cache, SheetOptions options) {
   std::vector<SpellCss> local;
   std::vector<const SpellCss*> parts;
-  parts.reserve(spells.size());
   if (cache != nullptr) {
-    for (const Spell& spell : spells) {
-      auto entry = cache->get(generator, spell);
-      if (!entry) return std::unexpected(SheetError{std::move(entry.error()), std::nullopt});
-      parts.push_back(*entry);
-    }
+    auto cached = cached_parts(generator, spells, *cache);
+    if (!cached) return std::unexpected(SheetError{std::move(cached.error()), std::nullopt});
+    parts = std::move(*cached);
   } else {
     auto made = spell_css_of(generator, spells, options.stand_ins);
     if (!made) return std::unexpected(SheetError{std::move(made.error()), std::nullopt});
     local = std::move(*made);
+    parts.reserve(local.size());
     for (const SpellCss& part : local) parts.push_back(&part);
   }
   return optimize_parts(generator, parts, options);

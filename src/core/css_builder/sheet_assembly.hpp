@@ -71,10 +71,27 @@ std::vector<std::string> ordered_rule_texts(const std::vector<const SpellCss*>& 
 // Those texts joined: the sheet as written for the optimiser without grouping or stand-ins.
 std::string joined_sheet(const std::vector<const SpellCss*>& parts);
 
-// The optimised sheet of spell texts.
+// The text the optimiser gets for the sheet: media grouped and stand-ins in, as the options
+// say; none when only the plain join will do.
+std::optional<std::string> optimizer_text(const std::vector<const SpellCss*>& parts, SheetOptions options);
+
+// The sheet from the optimiser's result for that text, stand-ins replaced by the selectors as
+// printed; none when the plain join must be optimised instead (a failure, or a stand-in left).
+std::optional<std::string> finished_sheet(const std::vector<const SpellCss*>& parts, SheetOptions options,
+                                          Result<std::string> optimized);
+
+// The plain join optimised: the output, or the optimiser's error with the spell it points at.
+std::expected<std::string, SheetError> optimize_joined(const CssGenerator& generator,
+                                                       const std::vector<const SpellCss*>& parts);
+
+// The optimised sheet of spell texts: the optimiser text, else the plain join.
 std::expected<std::string, SheetError> optimize_parts(const CssGenerator& generator,
                                                       const std::vector<const SpellCss*>& parts,
                                                       SheetOptions options = {});
+
+// The cache entries of the spells, in order.
+Result<std::vector<const SpellCss*>> cached_parts(const CssGenerator& generator, const std::vector<Spell>& spells,
+                                                  SpellCssCache& cache);
 
 // The optimised sheet of the spells, through the cache when one is given.
 std::expected<std::string, SheetError> assemble_sheet(const CssGenerator& generator, const std::vector<Spell>& spells,

@@ -17,11 +17,16 @@ constexpr bool is_escaped_punctuation(char32_t c) {
 }
 
 thread_local std::size_t space_notices = 0;
+thread_local bool notices_deferred = false;
+
+void raise_space_notice() {
+  if (!notices_deferred) add_message(std::string(SPACE_NOTICE));
+  ++space_notices;
+}
 
 void append_escaped_ascii(std::string& out, char c) {
   if (c == ' ') {
-    add_message(std::string(SPACE_NOTICE));
-    ++space_notices;
+    raise_space_notice();
   } else if (is_escaped_punctuation(static_cast<unsigned char>(c))) {
     out += '\\';
   }
@@ -44,11 +49,12 @@ void append_code_point_escape(std::string& out, char digit) {
 std::size_t space_notices_raised() { return space_notices; }
 
 void queue_space_notices(std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    add_message(std::string(SPACE_NOTICE));
-    ++space_notices;
-  }
+  for (std::size_t i = 0; i < count; ++i) raise_space_notice();
 }
+
+SpaceNoticeDeferral::SpaceNoticeDeferral() : outer_(notices_deferred) { notices_deferred = true; }
+
+SpaceNoticeDeferral::~SpaceNoticeDeferral() { notices_deferred = outer_; }
 
 std::string escape_selector_char(char32_t c) {
   std::string out;

@@ -29,6 +29,19 @@ std::size_t space_notices_raised();
 // Queues the space notice that many times, as the selectors that raised them would.
 void queue_space_notices(std::size_t count);
 
+// While one lives, the calling thread's space notices are counted but not queued, so that
+// work done ahead can queue them later, in the order the work is used.
+class SpaceNoticeDeferral {
+ public:
+  SpaceNoticeDeferral();
+  ~SpaceNoticeDeferral();
+  SpaceNoticeDeferral(const SpaceNoticeDeferral&) = delete;
+  SpaceNoticeDeferral& operator=(const SpaceNoticeDeferral&) = delete;
+
+ private:
+  bool outer_;
+};
+
 // The selector text of one character: ASCII punctuation other than "-" gets a backslash,
 // everything else is itself. A space stays a space and queues the space notice.
 std::string escape_selector_char(char32_t c);

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "infrastructure/css_optimizer/browser_targets.hpp"
 
@@ -36,6 +38,14 @@ class CssLibrary {
   // symbols, and gives the minified text alone.
   virtual std::expected<std::string, CssLibraryError> minify(std::string_view css,
                                                               const BrowserTargets& targets) const = 0;
+  // Each sheet as minify gives it, in order; a library may work on several at once.
+  virtual std::vector<std::expected<std::string, CssLibraryError>> minify_all(std::span<const std::string> sheets,
+                                                                              const BrowserTargets& targets) const {
+    std::vector<std::expected<std::string, CssLibraryError>> out;
+    out.reserve(sheets.size());
+    for (const std::string& css : sheets) out.push_back(minify(css, targets));
+    return out;
+  }
 };
 
 }  // namespace quorvane

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/engine_error.hpp"
 #include "infrastructure/css_optimizer/css_library.hpp"
@@ -20,6 +22,13 @@ class CssOptimizer {
   virtual Result<std::string> optimize_locating(std::string_view css, std::optional<CssLocation>& location) const {
     location.reset();
     return optimize(css);
+  }
+  // Each sheet as optimize gives it, in order.
+  virtual std::vector<Result<std::string>> optimize_all(std::span<const std::string> sheets) const {
+    std::vector<Result<std::string>> out;
+    out.reserve(sheets.size());
+    for (const std::string& css : sheets) out.push_back(optimize(css));
+    return out;
   }
 };
 

@@ -30,6 +30,7 @@ class MinifyingCssOptimizer final : public CssOptimizer {
   // InvalidInput text.
   Result<std::string> optimize(std::string_view css) const override;
   Result<std::string> optimize_locating(std::string_view css, std::optional<CssLocation>& location) const override;
+  std::vector<Result<std::string>> optimize_all(std::span<const std::string> sheets) const override;
 
   const BrowserTargets& targets() const { return targets_; }
 
