@@ -157,11 +157,12 @@ constexpr std::size_t WORKER_MIN_SHEETS = 64;
 constexpr std::size_t SHEETS_PER_WORKER = 64;
 constexpr unsigned MAX_WORKERS = 4;
 
-// A function (sheets, options, modulePath, count) -> array of Uint8Array|null, or null when the
-// workers could not do the work. The calling thread blocks on a shared counter that each worker
-// bumps after posting a result, and takes the results with receiveMessageOnPort; workers are
-// fed two sheets at a time and are all terminated before the function returns.
-constexpr std::string_view WORKER_POOL_SOURCE = R"JS((function (sheets, options, modulePath, count) {
+// A function (options, modulePath, count) -> { run(sheets), close() }. The workers start at
+// once and load lightningcss while the caller goes on. run gives an array of Uint8Array|null
+// by sheet, or null when the workers could not do the work: the calling thread blocks on a
+// shared counter that each worker bumps after posting a result, takes the results with
+// receiveMessageOnPort and feeds each worker two sheets at a time. close terminates them all.
+constexpr std::string_view WORKER_POOL_SOURCE = R"JS((function (options, modulePath, count) {
   const { Worker, MessageChannel, receiveMessageOnPort } = process.getBuiltinModule('worker_threads');
   const signal = new Int32Array(new SharedArrayBuffer(4));
   const source = `
@@ -180,6 +181,13 @@ constexpr std::string_view WORKER_POOL_SOURCE = R"JS((function (sheets, options,
       });
     }`;
   const workers = [];
+  const close = () => {
+    for (const w of workers) {
+      w.port.close();
+      w.worker.terminate();
+    }
+    workers.length = 0;
+  };
   try {
     for (let i = 0; i < count; i++) {
       const { port1, port2 } = new MessageChannel();
@@ -190,10 +198,16 @@ constexpr std::string_view WORKER_POOL_SOURCE = R"JS((function (sheets, options,
       worker.unref();
       workers.push({ worker, port: port1 });
     }
+  } catch (error) {
+    close();
+    throw error;
+  }
+  let seen = 0;
+  const run = (sheets) => {
+    if (workers.length === 0) return null;
     const results = new Array(sheets.length).fill(null);
     let next = 0;
     let done = 0;
-    let seen = 0;
     let quiet = 0;
     const feed = (w) => {
       if (next < sheets.length) w.port.postMessage([next, sheets[next++]]);
@@ -219,12 +233,8 @@ constexpr std::string_view WORKER_POOL_SOURCE = R"JS((function (sheets, options,
       }
     }
     return results;
-  } finally {
-    for (const w of workers) {
-      w.port.close();
-      w.worker.terminate();
-    }
-  }
+  };
+  return { run, close };
 }))JS";
 
 // The bytes of a Uint8Array or Buffer.
@@ -281,23 +291,68 @@ std::expected<std::string, CssLibraryError> JsCssLibrary::minify(std::string_vie
   return std::string(static_cast<const char*>(data), length);
 }
 
-std::optional<std::vector<std::optional<std::string>>> JsCssLibrary::minify_in_workers(
-    std::span<const std::string> sheets, const BrowserTargets& targets) const {
+JsCssLibrary::~JsCssLibrary() { close_workers(); }
+
+void JsCssLibrary::close_workers() const {
+  if (pool_ == nullptr) return;
+  HandleScope scope(env_);
+  napi_value pool = nullptr;
+  if (napi_get_reference_value(env_, pool_, &pool) == napi_ok) {
+    napi_value close = named(env_, pool, "close");
+    napi_value result = nullptr;
+    if (is_type(env_, close, napi_function)) napi_call_function(env_, pool, close, 0, nullptr, &result);
+  }
+  take_exception(env_);
+  napi_delete_reference(env_, pool_);
+  pool_ = nullptr;
+}
+
+void JsCssLibrary::expect_sheets(std::size_t count, const BrowserTargets& targets) const {
+  if (pool_ != nullptr || count < WORKER_MIN_SHEETS) return;
   HandleScope scope(env_);
   auto libraries = js_libraries(env_);
   if (!libraries || libraries->lightningcss_path.empty()) {
     take_exception(env_);
-    return std::nullopt;
+    return;
   }
   bool same = false;
-  if (napi_strict_equals(env_, transform_, libraries->transform, &same) != napi_ok || !same) return std::nullopt;
+  if (napi_strict_equals(env_, transform_, libraries->transform, &same) != napi_ok || !same) return;
 
   napi_value source = string_value(env_, WORKER_POOL_SOURCE);
-  napi_value pool = nullptr;
-  if (source == nullptr || napi_run_script(env_, source, &pool) != napi_ok || !is_type(env_, pool, napi_function)) {
+  napi_value make_pool = nullptr;
+  if (source == nullptr || napi_run_script(env_, source, &make_pool) != napi_ok ||
+      !is_type(env_, make_pool, napi_function)) {
     take_exception(env_);
-    return std::nullopt;
+    return;
   }
+  napi_value options = transform_options(env_, "", targets);
+  if (options == nullptr) {
+    take_exception(env_);
+    return;
+  }
+  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+  const auto wanted = static_cast<unsigned>((count + SHEETS_PER_WORKER - 1) / SHEETS_PER_WORKER);
+  const unsigned workers = std::max(1U, std::min({wanted, MAX_WORKERS, cores > 1 ? cores - 1 : 1U}));
+  napi_value args[3] = {options, string_value(env_, libraries->lightningcss_path), unsigned_number(env_, workers)};
+  napi_value undefined = nullptr;
+  napi_get_undefined(env_, &undefined);
+  napi_value pool = nullptr;
+  if (args[1] == nullptr || napi_call_function(env_, undefined, make_pool, 3, args, &pool) != napi_ok ||
+      !is_type(env_, pool, napi_object) || napi_create_reference(env_, pool, 1, &pool_) != napi_ok) {
+    take_exception(env_);
+    pool_ = nullptr;
+  }
+}
+
+std::optional<std::vector<std::optional<std::string>>> JsCssLibrary::minify_in_workers(
+    std::span<const std::string> sheets, const BrowserTargets& targets) const {
+  expect_sheets(sheets.size(), targets);
+  if (pool_ == nullptr) return std::nullopt;
+  HandleScope scope(env_);
+  napi_value pool = nullptr;
+  if (napi_get_reference_value(env_, pool_, &pool) != napi_ok || pool == nullptr) return std::nullopt;
+  napi_value run = named(env_, pool, "run");
+  if (!is_type(env_, run, napi_function)) return std::nullopt;
   napi_value list = nullptr;
   if (napi_create_array_with_length(env_, sheets.size(), &list) != napi_ok) return std::nullopt;
   for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -308,19 +363,8 @@ std::optional<std::vector<std::optional<std::string>>> JsCssLibrary::minify_in_w
       return std::nullopt;
     }
   }
-  napi_value options = transform_options(env_, "", targets);
-  if (options == nullptr) {
-    take_exception(env_);
-    return std::nullopt;
-  }
-  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-  const auto wanted = static_cast<unsigned>((sheets.size() + SHEETS_PER_WORKER - 1) / SHEETS_PER_WORKER);
-  const unsigned count = std::max(1U, std::min({wanted, MAX_WORKERS, cores > 1 ? cores - 1 : 1U}));
-  napi_value args[4] = {list, options, string_value(env_, libraries->lightningcss_path), unsigned_number(env_, count)};
-  napi_value undefined = nullptr;
-  napi_get_undefined(env_, &undefined);
   napi_value result = nullptr;
-  if (args[2] == nullptr || napi_call_function(env_, undefined, pool, 4, args, &result) != napi_ok) {
+  if (napi_call_function(env_, pool, run, 1, &list, &result) != napi_ok) {
     take_exception(env_);
     return std::nullopt;
   }
@@ -347,6 +391,7 @@ std::vector<std::expected<std::string, CssLibraryError>> JsCssLibrary::minify_al
                                                                                 const BrowserTargets& targets) const {
   std::optional<std::vector<std::optional<std::string>>> pooled;
   if (sheets.size() >= WORKER_MIN_SHEETS) pooled = minify_in_workers(sheets, targets);
+  close_workers();
   std::vector<std::expected<std::string, CssLibraryError>> out;
   out.reserve(sheets.size());
   for (std::size_t i = 0; i < sheets.size(); ++i) {

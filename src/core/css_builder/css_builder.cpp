@@ -57,7 +57,7 @@ Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells() const {
   return outputs;
 }
 
-Result<std::vector<OutputCss>> CssBuilder::many_sheets(const std::vector<OutputSpells>& items) const {
+Result<std::vector<OutputCss>> CssBuilder::many_sheets(std::vector<OutputSpells>& items) const {
   // A spell's CSS is generated once and reused in every sheet that has it. All sheets are
   // made first and optimised in one batch; then each sheet, in order, queues the notices its
   // generation raised and takes its result, so notices and the first error come as they would
@@ -67,6 +67,7 @@ Result<std::vector<OutputCss>> CssBuilder::many_sheets(const std::vector<OutputS
     std::optional<std::size_t> text;  // its place among the optimiser texts
     std::size_t notices = 0;
   };
+  css_generator_.optimizer().expect_sheets(items.size());
   SpellCssCache cache;
   std::vector<Pending> pending;
   pending.reserve(items.size());
@@ -75,7 +76,7 @@ Result<std::vector<OutputCss>> CssBuilder::many_sheets(const std::vector<OutputS
   std::size_t stopped_notices = 0;
   {
     const SpaceNoticeDeferral deferral;
-    for (const OutputSpells& item : items) {
+    for (OutputSpells& item : items) {
       const std::size_t before = space_notices_raised();
       auto parts = cached_parts(css_generator_, item.spells, cache);
       const std::size_t notices = space_notices_raised() - before;
@@ -85,6 +86,8 @@ Result<std::vector<OutputCss>> CssBuilder::many_sheets(const std::vector<OutputS
         break;
       }
       Pending next{std::move(*parts), std::nullopt, notices};
+      // The cache holds what the sheet needs from here on, its tokens included.
+      std::vector<Spell>().swap(item.spells);
       if (auto text = optimizer_text(next.parts, SheetOptions{})) {
         next.text = texts.size();
         texts.push_back(std::move(*text));
@@ -103,7 +106,10 @@ Result<std::vector<OutputCss>> CssBuilder::many_sheets(const std::vector<OutputS
     if (sheet.text) done = finished_sheet(sheet.parts, SheetOptions{}, std::move(optimized[*sheet.text]));
     if (!done) {
       auto joined = optimize_joined(css_generator_, sheet.parts);
-      if (!joined) return fail(with_token_origin(std::move(joined.error()), items[i]));
+      if (!joined) {
+        return fail(with_token_origin(std::move(joined.error()), items[i].project,
+                                      [&](std::size_t at) { return sheet.parts[at]->token; }));
+      }
       done = std::move(*joined);
     }
     outputs.push_back(OutputCss{items[i].output_path, std::move(*done)});
@@ -115,13 +121,12 @@ Result<std::vector<OutputCss>> CssBuilder::many_sheets(const std::vector<OutputS
   return outputs;
 }
 
-EngineError CssBuilder::with_token_origin(SheetError failed, const OutputSpells& item) const {
+EngineError CssBuilder::with_token_origin(SheetError failed, std::size_t project,
+                                          const std::function<std::string(std::size_t)>& token_at) const {
   // Only the optimiser's errors point into the sheet; the text keeps its words and gains the token.
-  if (!failed.spell || failed.error.kind() != ErrorKind::InvalidInput || *failed.spell >= item.spells.size()) {
-    return std::move(failed.error);
-  }
-  const std::string token = token_of_spell(item.spells[*failed.spell]);
-  const auto file = first_file_with_token(parser_fs_, config_->projects[item.project].input_paths, token);
+  if (!failed.spell || failed.error.kind() != ErrorKind::InvalidInput) return std::move(failed.error);
+  const std::string token = token_at(*failed.spell);
+  const auto file = first_file_with_token(parser_fs_, config_->projects[project].input_paths, token);
   return EngineError::invalid_input(failed.error.detail() + token_origin_suffix(token, file));
 }
 
@@ -154,7 +159,10 @@ Status CssBuilder::build() const {
   } else {
     for (const OutputSpells& item : *output_spells) {
       auto css = assemble_sheet(css_generator_, item.spells, nullptr);
-      if (!css) return fail(with_token_origin(std::move(css.error()), item));
+      if (!css) {
+        return fail(with_token_origin(std::move(css.error()), item.project,
+                                      [&](std::size_t at) { return token_of_spell(item.spells[at]); }));
+      }
       project_outputs.push_back(OutputCss{item.output_path, std::move(*css)});
     }
   }

@@ -268,6 +268,7 @@ Result<SpellCss> spell_css(const CssGenerator& generator, const Spell& spell, st
     }
   }
   out.space_notices = space_notices_raised() - before;
+  out.token = token_of_spell(spell);
   return out;
 }
 

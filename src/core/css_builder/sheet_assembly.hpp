@@ -31,6 +31,8 @@ struct SpellCss {
   std::string outer_selector;
   std::string printed_selector;
   std::size_t stand_in_uses = 0;
+  // The class token of the spell, for error texts.
+  std::string token;
 };
 
 // The spell texts of one build, by spell. Entries never move once made.

@@ -38,6 +38,8 @@ class CssLibrary {
   // symbols, and gives the minified text alone.
   virtual std::expected<std::string, CssLibraryError> minify(std::string_view css,
                                                               const BrowserTargets& targets) const = 0;
+  // A batch of about that many sheets is coming: a library may get ready for it meanwhile.
+  virtual void expect_sheets(std::size_t /*count*/, const BrowserTargets& /*targets*/) const {}
   // Each sheet as minify gives it, in order; a library may work on several at once.
   virtual std::vector<std::expected<std::string, CssLibraryError>> minify_all(std::span<const std::string> sheets,
                                                                               const BrowserTargets& targets) const {

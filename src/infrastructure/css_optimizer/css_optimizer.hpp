@@ -23,6 +23,8 @@ class CssOptimizer {
     location.reset();
     return optimize(css);
   }
+  // A batch of about that many sheets is coming (optimize_all may then be quicker).
+  virtual void expect_sheets(std::size_t /*count*/) const {}
   // Each sheet as optimize gives it, in order.
   virtual std::vector<Result<std::string>> optimize_all(std::span<const std::string> sheets) const {
     std::vector<Result<std::string>> out;
