@@ -56,7 +56,7 @@ void scan_fresh(const Parser& parser, const std::string& text) {
 void scan_with_patterns(const Parser& parser, const std::string& text) {
   std::vector<std::string> tokens;
   std::unordered_set<std::string> seen;
-  collect_classes_with_patterns(parser, text, tokens, seen);
+  if (!collect_classes_with_patterns(parser, text, tokens, seen)) std::abort();  // no partial result is timed
   sink += tokens.size();
 }
 

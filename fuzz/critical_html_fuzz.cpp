@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/css_builder/css_builder_fs.hpp"
+#include "platform/regex.hpp"
 #include "fuzz_check.hpp"
 #include "platform/unicode.hpp"
 
@@ -59,7 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::vector<OutputCss> outputs{{"index.html", std::string(CSS)}};
-  const auto injected = inject_critical_css(f.dir, f.pattern, outputs);
+  if (is_valid_utf8(html)) {
+    // The linear block search finds what the pattern finds.
+    FUZZ_CHECK(remove_critical_blocks(html) == f.pattern.replace_all(html, ""));
+  }
+  const auto injected = inject_critical_css(f.dir, outputs);
   const std::string result = read_back(file);
   if (!is_valid_utf8(html)) {
     // Text that is not UTF-8 is an error and the file stays as it was.

@@ -19,10 +19,11 @@ const Parser& parser() {
   return compiled;
 }
 
-// The extraction as the patterns define it, one collect_classes_by_regex pass each.
-void collect_by_patterns(std::string_view text, std::vector<std::string>& tokens,
+// The extraction as the patterns define it, one collect_classes_by_regex pass each; false when
+// the pattern engine could not finish (its match limit), which leaves no reference to compare.
+bool collect_by_patterns(std::string_view text, std::vector<std::string>& tokens,
                          std::unordered_set<std::string>& seen) {
-  collect_classes_with_patterns(parser(), text, tokens, seen);
+  return collect_classes_with_patterns(parser(), text, tokens, seen).has_value();
 }
 
 bool has_white_space(std::string_view piece) {
@@ -47,12 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<std::string> expected;
   std::unordered_set<std::string> expected_seen;
-  collect_by_patterns(text, expected, expected_seen);
-  FUZZ_CHECK(tokens == expected);
+  const bool reference = collect_by_patterns(text, expected, expected_seen);
+  if (reference) FUZZ_CHECK(tokens == expected);
 
   // A second text sharing the accumulators adds nothing it already has.
+  const std::size_t before = tokens.size();
   collect_classes(parser(), text, tokens, seen);
-  FUZZ_CHECK(tokens.size() == expected.size());
+  FUZZ_CHECK(tokens.size() == before);
 
   for (const std::string& piece : split_class_list(text)) {
     FUZZ_CHECK(!piece.empty());

@@ -35,6 +35,8 @@ const std::optional<ScrollMap>& scrolls() {
 
 std::size_t count_spells(const Spell& spell, std::size_t depth) {
   FUZZ_CHECK(depth <= 130);
+  // No value that could leave its declaration makes it into a spell, at any level.
+  FUZZ_CHECK(is_valid_spell_value(spell.component_target));
   std::size_t count = 1;
   if (spell.scroll_spells) {
     for (const Spell& inner : *spell.scroll_spells) count += count_spells(inner, depth + 1);

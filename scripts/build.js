@@ -32,4 +32,6 @@ if (process.env.QUORVANE_SANITIZE === '1') configure.push('-DQUORVANE_SANITIZE=O
 if (process.env.QUORVANE_BUILD_FUZZ === '1') configure.push('-DQUORVANE_BUILD_FUZZ=ON');
 if (process.env.QUORVANE_BUILD_FUZZ === '0') configure.push('-DQUORVANE_BUILD_FUZZ=OFF');
 run('cmake', configure);
-run('cmake', ['--build', buildDir, '--parallel', String(Math.max(1, os.availableParallelism?.() ?? os.cpus().length))]);
+// CMAKE_BUILD_PARALLEL_LEVEL, when set, limits the build's jobs as it does for cmake itself.
+const jobs = process.env.CMAKE_BUILD_PARALLEL_LEVEL || String(Math.max(1, os.availableParallelism?.() ?? os.cpus().length));
+run('cmake', ['--build', buildDir, '--parallel', jobs]);

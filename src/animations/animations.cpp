@@ -61,7 +61,9 @@ bool builtin_animations_built() { return g_builtin_animations_built.load(std::me
 Result<std::pair<std::string, std::string>> split_animation_template(const Regex& placeholder,
                                                                      std::string_view animation_template,
                                                                      std::string_view name) {
-  const auto match = placeholder.find(animation_template);
+  const auto found = placeholder.find(animation_template);
+  if (!found) return fail(EngineError::regex(found.error()));
+  const auto& match = *found;
   if (!match) return fail(EngineError::invalid_input(fmt::format("No keyframes found in animation: {}", name)));
   std::string rest;
   rest.reserve(animation_template.size() - (match->end() - match->start()));

@@ -1,29 +1,53 @@
-// Shortening of spells in source files. Files are rewritten through the safe-write helper,
-// so a failure never leaves a user's source file half-written.
+// Shortening of spells in source files: whole class tokens are rewritten where extraction finds
+// them, in one pass per file; files are rewritten as the user's own (owner, mode, links kept).
 #include "commands/shorten.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "buffer/message_buffer.hpp"
 #include "core/config/config_bootstrap.hpp"
+#include "core/config/config_paths.hpp"
+#include "core/parser/class_scanner.hpp"
+#include "core/parser/class_token_sink.hpp"
 #include "core/parser/parser_base.hpp"
 #include "core/spell/property_names.hpp"
 #include "core/spell/spell.hpp"
 #include "platform/files.hpp"
 #include "platform/text.hpp"
+#include "platform/user_file.hpp"
 
 namespace quorvane {
 namespace fs = std::filesystem;
 
 namespace {
 
-// The token with the first occurrence of its component replaced by the component's alias,
-// when the token is a spell whose component is a full property name.
+// Where a spell's component starts in its token: after the area ("__"), the focus ("}") and
+// the effects (":"), split as Spell::create splits them.
+std::size_t component_offset(std::string_view token) {
+  std::size_t offset = 0;
+  std::string_view rest = token;
+  if (token.size() >= 2 && token.starts_with("q!") && token.back() == ';') {
+    offset = 2;
+    rest = token.substr(2, token.size() - 3);
+  }
+  for (std::string_view separator : {std::string_view("__"), std::string_view("}"), std::string_view(":")}) {
+    const std::size_t at = rest.find(separator);
+    if (at == std::string_view::npos) continue;
+    offset += at + separator.size();
+    rest.remove_prefix(at + separator.size());
+  }
+  return offset;
+}
+
+// The token with its component replaced by the component's alias, when the token is a spell
+// whose component is a full property name.
 std::optional<std::string> shortened_spell(std::string_view token, const std::optional<ScrollMap>& scrolls) {
   auto spell = Spell::create(token, scrolls);
   if (!spell || !*spell) return std::nullopt;
@@ -31,7 +55,8 @@ std::optional<std::string> shortened_spell(std::string_view token, const std::op
   const std::string& component = (*spell)->component;
   auto alias = aliases.find(component);
   if (alias == aliases.end()) return std::nullopt;
-  const std::size_t at = token.find(component);
+  std::size_t at = component_offset(token);
+  if (token.substr(at, component.size()) != component) at = token.find(component);
   if (at == std::string_view::npos) return std::nullopt;
   std::string replaced(token);
   replaced.replace(at, component.size(), alias->second);
@@ -64,51 +89,190 @@ std::optional<std::string> replacement_for(std::string_view token, const std::op
   return joined;
 }
 
-// Replaces every non-overlapping occurrence and counts them.
-std::size_t replace_counting(std::string& text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t count = 0;
-  std::size_t pos = 0;
-  for (;;) {
-    const std::size_t hit = text.find(from, pos);
-    if (hit == std::string::npos) break;
-    out.append(text, pos, hit - pos);
-    out.append(to);
-    pos = hit + from.size();
-    ++count;
+// One token occurrence to replace: its byte span in the text and its new text.
+struct Edit {
+  std::size_t start;
+  std::size_t end;
+  const std::string* replacement;
+};
+
+// Gathers the edits of one text: every whole class token, at the places where extraction finds
+// it, whose replacement differs from it. A span that an earlier pass already rewrites is left
+// to that pass, so overlapping matches never rewrite the same bytes twice.
+class EditCollector {
+ public:
+  EditCollector(std::string_view text, const std::optional<ScrollMap>& scrolls)
+      : text_(text), scrolls_(scrolls), claimed_(text.size(), false) {}
+
+  void add(std::string_view token) {
+    if (token.empty()) return;
+    const std::string* replacement = replacement_of(token);
+    if (!replacement) return;
+    const std::size_t start = static_cast<std::size_t>(token.data() - text_.data());
+    const std::size_t end = start + token.size();
+    for (std::size_t i = start; i < end; ++i) {
+      if (claimed_[i]) return;
+    }
+    std::fill(claimed_.begin() + static_cast<std::ptrdiff_t>(start), claimed_.begin() + static_cast<std::ptrdiff_t>(end),
+              true);
+    edits_.push_back(Edit{start, end, replacement});
   }
-  if (count == 0) return 0;
-  out.append(text, pos, std::string::npos);
-  text = std::move(out);
-  return count;
+
+  // A braced piece: its token after the bracket clean-up, when that is one run of the piece.
+  void add_braced(std::string_view piece) {
+    const std::string_view token = strip_brackets(piece, strip_);
+    if (token.empty() || token.data() < piece.data() || token.data() + token.size() > piece.data() + piece.size()) {
+      return;
+    }
+    add(token);
+  }
+
+  // The text with every edit applied, in one pass; none when there is no edit.
+  std::optional<std::string> apply() {
+    if (edits_.empty()) return std::nullopt;
+    std::sort(edits_.begin(), edits_.end(), [](const Edit& a, const Edit& b) { return a.start < b.start; });
+    std::string out;
+    out.reserve(text_.size());
+    std::size_t from = 0;
+    for (const Edit& edit : edits_) {
+      out.append(text_, from, edit.start - from);
+      out += *edit.replacement;
+      from = edit.end;
+    }
+    out.append(text_, from);
+    return out;
+  }
+
+  std::uint64_t occurrences() const { return edits_.size(); }
+
+ private:
+  // The token's replacement, computed once per distinct token; none when it has none.
+  const std::string* replacement_of(std::string_view token) {
+    auto [it, inserted] = replacements_.try_emplace(token);
+    if (inserted) {
+      auto replacement = replacement_for(token, scrolls_);
+      if (replacement && *replacement != token) it->second = std::move(*replacement);
+    }
+    return it->second ? &*it->second : nullptr;
+  }
+
+  std::string_view text_;
+  const std::optional<ScrollMap>& scrolls_;
+  std::vector<bool> claimed_;
+  std::vector<Edit> edits_;
+  std::unordered_map<std::string_view, std::optional<std::string>> replacements_;
+  StripScratch strip_;
+};
+
+// The rewritten text and its count of replaced occurrences, or none when nothing changes.
+std::optional<std::pair<std::string, std::uint64_t>> shortened_text(std::string_view text,
+                                                                     const std::optional<ScrollMap>& scrolls) {
+  ClassMatches matches;
+  scan_class_matches(text, matches);
+  EditCollector edits(text, scrolls);
+  const auto split = [&](const std::vector<ClassMatch>& list) {
+    for (const ClassMatch& m : list) for_each_class_piece(m.capture, [&](std::string_view piece) { edits.add(piece); });
+  };
+  const auto split_braced = [&](const std::vector<ClassMatch>& list) {
+    for (const ClassMatch& m : list) {
+      for_each_class_piece(m.capture, [&](std::string_view piece) { edits.add_braced(piece); });
+    }
+  };
+  split(matches.class_name_quoted);
+  split(matches.class_quoted);
+  for (const ClassMatch& m : matches.templates) edits.add(m.capture);
+  split_braced(matches.class_name_braced);
+  split_braced(matches.class_braced);
+  auto rewritten = edits.apply();
+  if (!rewritten || *rewritten == text) return std::nullopt;
+  return std::pair{std::move(*rewritten), edits.occurrences()};
 }
 
-Status shorten_file(const fs::path& path, const Parser& parser, const std::optional<ScrollMap>& scrolls,
-                    ShortenStats& stats) {
-  auto text = read_file_utf8(path);
-  if (!text) return {};  // unreadable or not UTF-8: skipped silently
-  std::vector<std::string> tokens;
-  std::unordered_set<std::string> seen;
-  collect_classes(parser, *text, tokens, seen);
-  if (tokens.empty()) return {};
+// Files of one identity (device and inode).
+struct FileKey {
+  dev_t dev;
+  ino_t ino;
+  bool operator==(const FileKey&) const = default;
+};
+struct FileKeyHash {
+  std::size_t operator()(const FileKey& k) const { return std::hash<ino_t>()(k.ino) * 31 + std::hash<dev_t>()(k.dev); }
+};
+using FileKeySet = std::unordered_set<FileKey, FileKeyHash>;
 
-  std::string working = *text;
-  std::uint64_t occurrences = 0;
-  bool changed = false;
-  for (const std::string& token : tokens) {
-    auto replacement = replacement_for(token, scrolls);
-    if (!replacement || *replacement == token || token.empty()) continue;
-    const std::size_t count = replace_counting(working, token, *replacement);
-    if (count == 0) continue;
-    occurrences += count;
-    changed = true;
+std::optional<FileKey> key_of(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileKey{st.st_dev, st.st_ino};
+}
+
+void add_key(FileKeySet& set, const fs::path& path) {
+  if (auto key = key_of(path)) set.insert(*key);
+}
+
+void add_regular_files_in(FileKeySet& set, const fs::path& dir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) add_key(set, it->path());
+}
+
+// The output name that a build in the one-sheet-per-file mode gives a source file.
+fs::path per_file_output_name(const fs::path& file) {
+  std::string name = file.filename().native();
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot != 0) name.resize(dot);
+  name += ".css";
+  return name;
+}
+
+// The engine's own files, which shorten never rewrites: the configuration directory (the
+// configuration and the external scroll and variable files), the lock file, the custom
+// animations, ".browserslistrc" and every style sheet that a build of this configuration writes.
+FileKeySet engine_files(const fs::path& working_dir, const ConfigFs& config,
+                        const std::vector<Result<std::vector<fs::path>>>& project_files) {
+  FileKeySet set;
+  if (auto base = config_base_dir(working_dir)) {
+    add_regular_files_in(set, *base / CONFIG_DIR_NAME);
+    add_regular_files_in(set, *base / ANIMATIONS_DIR_NAME);
+    add_key(set, *base / LOCK_FILE_NAME);
   }
-  if (!changed || working == *text) return {};
-  if (auto written = write_file_atomic(path, working); !written) return written;
-  stats.files_changed += 1;
-  stats.spells_shortened += occurrences;
-  stats.bytes_saved += static_cast<std::int64_t>(text->size()) - static_cast<std::int64_t>(working.size());
-  return {};
+  if (auto file = config_file_path(working_dir)) add_key(set, *file);
+  add_key(set, working_dir / ".browserslistrc");
+  for (std::size_t i = 0; i < config.projects.size(); ++i) {
+    const ConfigFsProject& project = config.projects[i];
+    const fs::path output_dir = working_dir / fs::path(project.output_dir_path.value_or(std::string(DEFAULT_OUTPUT_DIR)));
+    if (project.single_output_file_name) {
+      add_key(set, output_dir / *project.single_output_file_name);
+    } else if (project_files[i]) {
+      for (const fs::path& file : *project_files[i]) add_key(set, output_dir / per_file_output_name(file));
+    }
+  }
+  if (config.shared) {
+    for (const ConfigFsShared& section : *config.shared) {
+      if (!section.output_path.empty()) add_key(set, working_dir / fs::path(section.output_path));
+    }
+  }
+  return set;
+}
+
+Status shorten_file(const fs::path& path, const std::optional<ScrollMap>& scrolls, ShortenStats& stats) {
+  for (int attempt = 0; attempt < USER_FILE_ATTEMPTS; ++attempt) {
+    auto read = read_file_snapshot(path);
+    if (!read) return {};  // unreadable or not UTF-8: skipped silently
+    auto rewritten = shortened_text(read->text, scrolls);
+    if (!rewritten) return {};
+    const std::string& working = rewritten->first;
+    auto written = replace_user_file(path, working, read->identity, read->text);
+    if (!written) return fail(std::move(written.error()));
+    if (*written == UserFileWrite::Changed) continue;
+    if (*written == UserFileWrite::Vanished) {
+      add_message(vanished_file_notice(path));
+      return {};
+    }
+    stats.files_changed += 1;
+    stats.spells_shortened += rewritten->second;
+    stats.bytes_saved += static_cast<std::int64_t>(read->text.size()) - static_cast<std::int64_t>(working.size());
+    return {};
+  }
+  return fail(kept_changing_error(path));
 }
 
 // Directories on the current walk path, by device and inode, so that a link back to an
@@ -146,7 +310,7 @@ Status collect_files_guarded(const fs::path& path, std::vector<fs::path>& files,
       break;
     }
     const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
+    if (name == "." || name == ".." || is_engine_temporary_name(name)) continue;
     entries.push_back(path / name);
   }
   ::closedir(dir);
@@ -187,14 +351,28 @@ Status shorten(const fs::path& working_dir) {
   auto config = get_or_create_config(working_dir, "shorten");
   if (!config) return fail(std::move(config.error()));
   ShortenStats stats;
+  // Every walk first, so that no project's sources include another project's outputs; a walk's
+  // error still ends the run only when its project's turn comes.
+  std::vector<Result<std::vector<fs::path>>> project_files;
   for (const ConfigFsProject& project : config->projects) {
-    const Parser parser = Parser::create();
     std::vector<fs::path> files;
+    Status walked;
     for (const std::string& input : project.input_paths) {
-      if (auto walked = collect_files_recursive(working_dir / input, files); !walked) return walked;
+      walked = collect_files_recursive(working_dir / input, files);
+      if (!walked) break;
     }
-    for (const fs::path& file : files) {
-      if (auto done = shorten_file(file, parser, config->scrolls, stats); !done) return done;
+    if (walked) {
+      project_files.emplace_back(std::move(files));
+    } else {
+      project_files.emplace_back(fail(std::move(walked.error())));
+    }
+  }
+  const FileKeySet skipped = engine_files(working_dir, *config, project_files);
+  for (auto& files : project_files) {
+    if (!files) return fail(std::move(files.error()));
+    for (const fs::path& file : *files) {
+      if (const auto key = key_of(file); key && skipped.contains(*key)) continue;
+      if (auto done = shorten_file(file, config->scrolls, stats); !done) return done;
     }
   }
   if (stats.files_changed > 0) {

@@ -23,7 +23,8 @@ struct IoError {
   std::string text() const;
 };
 
-// A pattern that did not compile: the regex engine's description, or a fixed text.
+// A pattern that did not compile, or a search that could not finish (a match limit, a
+// subject that is not UTF-8): the regex engine's description, or a fixed text.
 struct RegexError {
   std::string description;
   std::string text() const { return description; }

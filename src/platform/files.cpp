@@ -3,13 +3,18 @@
 #include "platform/files.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fmt/format.h>
 
 #include "platform/unicode.hpp"
 
@@ -18,27 +23,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-mode_t current_umask() {
-  // umask can only be read by setting it; read once, before any other thread writes files.
-  static const mode_t mask = [] {
-    const mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
-  }();
-  return mask;
+constexpr std::string_view TEMPORARY_PREFIX = ".qv-";
+constexpr std::size_t TEMPORARY_RANDOM_LENGTH = 10;
+constexpr std::string_view TEMPORARY_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr time_t STALE_TEMPORARY_AGE_SECONDS = 3600;
+
+bool is_alphanumeric(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// Follows symbolic links from path to the file they finally name (which may not exist yet).
-fs::path resolve_write_target(const fs::path& path) {
-  fs::path target = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(target, ec))) return target;
-    fs::path next = fs::read_symlink(target, ec);
-    if (ec) return target;
-    target = next.is_absolute() ? next : target.parent_path() / next;
+// Ten random letters and digits; the kernel's generator, or a clock-and-counter mix when it is
+// not available (the O_EXCL create still guarantees a fresh file).
+std::string random_suffix() {
+  unsigned char bytes[TEMPORARY_RANDOM_LENGTH] = {};
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    static thread_local std::uint64_t counter = 0;
+    std::uint64_t seed = static_cast<std::uint64_t>(
+                             std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                         (static_cast<std::uint64_t>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ull);
+    for (unsigned char& b : bytes) {
+      seed ^= seed << 13;
+      seed ^= seed >> 7;
+      seed ^= seed << 17;
+      b = static_cast<unsigned char>(seed);
+    }
   }
-  return target;
+  std::string out;
+  out.reserve(TEMPORARY_RANDOM_LENGTH);
+  for (unsigned char b : bytes) out += TEMPORARY_ALPHABET[b % TEMPORARY_ALPHABET.size()];
+  return out;
 }
 
 // Moves the finished temporary file to a target that must not exist, atomically: a file
@@ -52,7 +65,134 @@ bool publish_new_file(const std::string& temp, const fs::path& target) {
   return true;
 }
 
+fs::path directory_of(const fs::path& target) {
+  fs::path dir = target.parent_path();
+  return dir.empty() ? fs::path(".") : dir;
+}
+
+// The read of read_file_bytes on an open descriptor; `st` is the descriptor's fstat.
+Result<std::string> read_open_file(int fd, const fs::path& path, struct stat& st) {
+  if (::fstat(fd, &st) != 0) return fail(EngineError::io_errno(errno));
+  // A directory fails as its read would, with the system's own error.
+  if (S_ISDIR(st.st_mode)) return fail(EngineError::io_errno(EISDIR));
+  if (!S_ISREG(st.st_mode)) return fail(not_regular_file_error(path));
+  std::string content;
+  if (st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(EngineError::io_errno(errno));
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  return content;
+}
+
+Result<std::string> read_regular(const fs::path& path, struct stat& st) {
+  // Without O_NONBLOCK a FIFO with no writer would block the open forever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return fail(EngineError::io_errno(errno));
+  auto content = read_open_file(fd, path, st);
+  ::close(fd);
+  return content;
+}
+
+Status write_via_rename(const fs::path& path, std::string_view content, WriteMode write_mode, bool durable) {
+  const fs::path target = files_detail::resolve_write_target(path);
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && write_mode == WriteMode::CreateNew) {
+    return fail(EngineError::io_errno(EEXIST));
+  }
+  bool keep_mode = false;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return fail(EngineError::io_errno(EISDIR));
+    if (!S_ISREG(st.st_mode)) return fail(not_regular_file_error(path));
+    keep_mode = true;
+  }
+
+  std::string temp;
+  const int fd = files_detail::create_temporary_beside(target, temp);
+  if (fd < 0) return fail(EngineError::io_errno(errno));
+  const auto abandon = [&](int code) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return fail(EngineError::io_errno(code));
+  };
+  // A new file keeps the mode the kernel gave it (0o666 less the umask in force).
+  if (keep_mode && ::fchmod(fd, st.st_mode & 07777) != 0) return abandon(errno);
+  if (!files_detail::write_all(fd, content)) return abandon(errno);
+  if (durable && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return abandon(errno);
+  if (::close(fd) != 0) {
+    const int code = errno;
+    ::unlink(temp.c_str());
+    return fail(EngineError::io_errno(code));
+  }
+  const bool published = write_mode == WriteMode::CreateNew ? publish_new_file(temp, target)
+                                                             : ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!published) {
+    const int code = errno;
+    ::unlink(temp.c_str());
+    return fail(EngineError::io_errno(code));
+  }
+  if (durable) files_detail::sync_directory(directory_of(target));
+  return {};
+}
+
 }  // namespace
+
+namespace files_detail {
+
+fs::path resolve_write_target(const fs::path& path) {
+  fs::path target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(target, ec))) return target;
+    fs::path next = fs::read_symlink(target, ec);
+    if (ec) return target;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return target;
+}
+
+int create_temporary_beside(const fs::path& target, std::string& temp) {
+  const fs::path dir = directory_of(target);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name(TEMPORARY_PREFIX);
+    name += random_suffix();
+    temp = (dir / name).native();
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool write_all(int fd, std::string_view content) {
+  const char* data = content.data();
+  std::size_t left = content.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void sync_directory(const fs::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace files_detail
 
 EngineError io_error_from(const std::error_code& code) {
   if (code.category() == std::generic_category() || code.category() == std::system_category()) {
@@ -61,28 +201,13 @@ EngineError io_error_from(const std::error_code& code) {
   return EngineError::io(IoError::custom(code.message()));
 }
 
+EngineError not_regular_file_error(const fs::path& path) {
+  return EngineError::io(IoError::custom(fmt::format("{} is not a regular file", path_to_lossy_utf8(path))));
+}
+
 Result<std::string> read_file_bytes(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(EngineError::io_errno(errno));
-  std::string content;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    content.reserve(static_cast<std::size_t>(st.st_size));
-  }
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return fail(EngineError::io_errno(code));
-    }
-    if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return content;
+  return read_regular(path, st);
 }
 
 Result<std::string> read_file_utf8(const fs::path& path) {
@@ -94,66 +219,50 @@ Result<std::string> read_file_utf8(const fs::path& path) {
   return bytes;
 }
 
-Status write_file_atomic(const fs::path& path, std::string_view content, WriteMode write_mode) {
-  const fs::path target = resolve_write_target(path);
-  fs::path dir = target.parent_path();
-  if (dir.empty()) dir = ".";
-
-  mode_t mode = 0666 & ~current_umask();
+Result<FileSnapshot> read_file_snapshot(const fs::path& path) {
   struct stat st {};
-  if (::lstat(target.c_str(), &st) == 0 && write_mode == WriteMode::CreateNew) {
-    return fail(EngineError::io_errno(EEXIST));
+  auto bytes = read_regular(path, st);
+  if (!bytes) return fail(std::move(bytes.error()));
+  if (!is_valid_utf8(*bytes)) {
+    return fail(EngineError::io(IoError::custom("stream did not contain valid UTF-8")));
   }
-  if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return fail(EngineError::io_errno(EISDIR));
-    mode = st.st_mode & 07777;
-  }
+  return FileSnapshot{std::move(*bytes), FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim}};
+}
 
-  std::string temp_name(".");
-  temp_name.append(target.filename().native());
-  temp_name.append(".quorvane-XXXXXX");
-  std::string temp = (dir / temp_name).native();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return fail(EngineError::io_errno(errno));
+Status write_file_atomic(const fs::path& path, std::string_view content, WriteMode write_mode) {
+  return write_via_rename(path, content, write_mode, true);
+}
 
-  const auto abandon = [&](int code) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return fail(EngineError::io_errno(code));
-  };
+Status write_generated_file(const fs::path& path, std::string_view content) {
+  return write_via_rename(path, content, WriteMode::Replace, false);
+}
 
-  if (::fchmod(fd, mode) != 0) return abandon(errno);
-  const char* data = content.data();
-  std::size_t left = content.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return abandon(errno);
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
+bool is_engine_temporary_name(std::string_view file_name) {
+  if (file_name.size() != TEMPORARY_PREFIX.size() + TEMPORARY_RANDOM_LENGTH) return false;
+  if (!file_name.starts_with(TEMPORARY_PREFIX)) return false;
+  for (char c : file_name.substr(TEMPORARY_PREFIX.size())) {
+    if (!is_alphanumeric(c)) return false;
   }
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return abandon(errno);
-  if (::close(fd) != 0) {
-    const int code = errno;
-    ::unlink(temp.c_str());
-    return fail(EngineError::io_errno(code));
+  return true;
+}
+
+void remove_stale_temporaries(const fs::path& dir) {
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return;
+  DIR* listing = ::fdopendir(dir_fd);
+  if (!listing) {
+    ::close(dir_fd);
+    return;
   }
-  if (write_mode == WriteMode::CreateNew) {
-    if (!publish_new_file(temp, target)) {
-      const int code = errno;
-      ::unlink(temp.c_str());
-      return fail(EngineError::io_errno(code));
-    }
-    return {};
+  const time_t cutoff = ::time(nullptr) - STALE_TEMPORARY_AGE_SECONDS;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!is_engine_temporary_name(entry->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_mtime >= cutoff) continue;
+    ::unlinkat(dir_fd, entry->d_name, 0);
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int code = errno;
-    ::unlink(temp.c_str());
-    return fail(EngineError::io_errno(code));
-  }
-  return {};
+  ::closedir(listing);
 }
 
 Status create_dir_all(const fs::path& path) {

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/files.hpp"
 #include "platform/unicode.hpp"
 
 namespace quorvane {
@@ -232,7 +233,7 @@ class GlobWalker {
     std::error_code ec;
     std::vector<fs::path> children;
     for (fs::directory_iterator it(os_path(path), ec), end; !ec && it != end; it.increment(ec)) {
-      children.push_back(path / it->path().filename());
+      if (!is_engine_temporary_name(it->path().filename().native())) children.push_back(path / it->path().filename());
     }
     if (ec) return;  // an unreadable directory is passed over
     std::sort(children.begin(), children.end(),

@@ -1,8 +1,11 @@
 // PCRE2 binding of Regex. Match data and the JIT stack are kept per thread so that a
-// search allocates only its result offsets.
+// search allocates only its result offsets. Only PCRE2's "no match" is no match; every other
+// failure of a search is returned as an error.
 #include "platform/regex.hpp"
 
 #include <pcre2.h>
+
+#include <string>
 
 namespace quorvane {
 namespace {
@@ -39,6 +42,15 @@ ThreadMatchState& match_state() {
   return state;
 }
 
+// PCRE2's description of a failed search, such as "match limit exceeded".
+RegexError match_error(int code) {
+  PCRE2_UCHAR buffer[256];
+  if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0) {
+    return RegexError{"match error " + std::to_string(code)};
+  }
+  return RegexError{reinterpret_cast<const char*>(buffer)};
+}
+
 }  // namespace
 
 std::optional<std::string_view> RegexMatch::group(std::size_t index) const {
@@ -70,15 +82,17 @@ std::expected<Regex, RegexError> Regex::compile(std::string_view pattern) {
   return Regex(std::string(pattern), code, capture_count);
 }
 
-std::optional<RegexMatch> Regex::find(std::string_view subject, std::size_t from, bool checked) const {
+RegexResult<std::optional<RegexMatch>> Regex::find(std::string_view subject, std::size_t from, bool checked) const {
   if (from > subject.size()) return std::nullopt;
   ThreadMatchState& state = match_state();
   const uint32_t capture_count = capture_count_;
   pcre2_match_data* data = state.data_for(capture_count + 1);
+  if (!data) return std::unexpected(RegexError{"no memory for the match data"});
   const uint32_t options = checked ? PCRE2_NO_UTF_CHECK : 0;
   const int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
                              options, data, state.context);
-  if (rc < 0) return std::nullopt;
+  if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
+  if (rc < 0) return std::unexpected(match_error(rc));
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
   std::vector<std::size_t> offsets(ov, ov + 2 * (capture_count + 1));
   return RegexMatch(subject, std::move(offsets));
@@ -92,16 +106,17 @@ std::size_t Regex::next_search_start(std::string_view subject, const RegexMatch&
   return next;
 }
 
-std::vector<RegexMatch> Regex::find_all(std::string_view subject) const {
+RegexResult<std::vector<RegexMatch>> Regex::find_all(std::string_view subject) const {
   std::vector<RegexMatch> matches;
-  for_each_match(subject, [&](const RegexMatch& m) {
+  auto walked = for_each_match(subject, [&](const RegexMatch& m) {
     matches.push_back(m);
     return true;
   });
+  if (!walked) return std::unexpected(std::move(walked.error()));
   return matches;
 }
 
-std::string Regex::replace_all(std::string_view subject, std::string_view replacement) const {
+RegexResult<std::string> Regex::replace_all(std::string_view subject, std::string_view replacement) const {
   return replace_all_with(subject, [&](const RegexMatch&) { return std::string(replacement); });
 }
 

@@ -37,6 +37,12 @@ class RegexMatch {
   std::vector<std::size_t> offsets_;
 };
 
+// The result of a search: a value, or the engine's error when the search could not be
+// completed (a match or depth limit reached, a subject that is not UTF-8, no memory). An
+// error is never taken for "no match".
+template <class T>
+using RegexResult = std::expected<T, RegexError>;
+
 class Regex {
  public:
   // Compiles the pattern; the error carries PCRE2's description.
@@ -48,44 +54,52 @@ class Regex {
 
   const std::string& pattern() const { return pattern_; }
 
-  // The leftmost match at or after `from`. The subject must be valid UTF-8; pass
+  // The leftmost match at or after `from`, or none. The subject must be valid UTF-8; pass
   // `checked` once it has been validated to skip PCRE2's own check.
-  std::optional<RegexMatch> find(std::string_view subject, std::size_t from = 0, bool checked = false) const;
+  RegexResult<std::optional<RegexMatch>> find(std::string_view subject, std::size_t from = 0,
+                                              bool checked = false) const;
 
-  bool is_match(std::string_view subject) const { return find(subject).has_value(); }
+  RegexResult<bool> is_match(std::string_view subject) const {
+    auto found = find(subject);
+    if (!found) return std::unexpected(std::move(found.error()));
+    return found->has_value();
+  }
 
   // Every non-overlapping match, left to right.
-  std::vector<RegexMatch> find_all(std::string_view subject) const;
+  RegexResult<std::vector<RegexMatch>> find_all(std::string_view subject) const;
 
   // Calls fn(match) for each non-overlapping match, left to right; fn returns false to stop.
   template <class Fn>
-  void for_each_match(std::string_view subject, Fn&& fn) const {
+  RegexResult<void> for_each_match(std::string_view subject, Fn&& fn) const {
     std::size_t pos = 0;
     bool checked = false;
     while (pos <= subject.size()) {
       auto m = find(subject, pos, checked);
+      if (!m) return std::unexpected(std::move(m.error()));
       checked = true;
-      if (!m) return;
-      const std::size_t next = next_search_start(subject, *m);
-      if (!fn(*m)) return;
+      if (!*m) return {};
+      const std::size_t next = next_search_start(subject, **m);
+      if (!fn(**m)) return {};
       pos = next;
     }
+    return {};
   }
 
   // Replaces every match by the literal replacement text.
-  std::string replace_all(std::string_view subject, std::string_view replacement) const;
+  RegexResult<std::string> replace_all(std::string_view subject, std::string_view replacement) const;
 
   // Replaces every match by fn(match).
   template <class Fn>
-  std::string replace_all_with(std::string_view subject, Fn&& fn) const {
+  RegexResult<std::string> replace_all_with(std::string_view subject, Fn&& fn) const {
     std::string out;
     std::size_t last = 0;
-    for_each_match(subject, [&](const RegexMatch& m) {
+    auto walked = for_each_match(subject, [&](const RegexMatch& m) {
       out.append(subject.substr(last, m.start() - last));
       out += fn(m);
       last = m.end();
       return true;
     });
+    if (!walked) return std::unexpected(std::move(walked.error()));
     out.append(subject.substr(last));
     return out;
   }

@@ -1,81 +1,26 @@
 // The configuration schema shipped in the package: its records and keys, the default
-// configuration validating against it, and the documents the engine accepts or rejects.
+// configuration and the example validating against it, the documents the engine accepts or
+// rejects, and unknown keys: rejected by the schema, skipped by the engine.
 'use strict';
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const Ajv = require('ajv');
+
+const { makeTempDir, runNode, writeTree } = require('./helpers');
 
 const root = path.resolve(__dirname, '..', '..');
 const schemaPath = path.join(root, 'schema', 'quorvane.config.schema.json');
 const schema = JSON.parse(fs.readFileSync(schemaPath, 'utf8'));
 const defaultConfigText = fs.readFileSync(path.join(root, 'tests', 'fixtures', 'default.config.json'), 'utf8');
 
-// A small JSON Schema (draft-07) checker for the keywords this schema uses. Any other
-// keyword fails loudly, so the schema cannot rely on something that is not checked here.
-const ANNOTATIONS = new Set(['$schema', 'title', 'description', 'definitions']);
-const KEYWORDS = new Set(['$ref', 'type', 'properties', 'required', 'items', 'additionalProperties',
-  'minItems', 'maxItems', 'anyOf']);
-
-function jsonType(value) {
-  if (value === null) return 'null';
-  if (Array.isArray(value)) return 'array';
-  if (typeof value === 'number') return Number.isInteger(value) ? 'integer' : 'number';
-  return typeof value;
-}
-
-function resolveRef(ref) {
-  assert.ok(ref.startsWith('#/'), `only local references are supported: ${ref}`);
-  let node = schema;
-  for (const part of ref.slice(2).split('/')) {
-    node = node[part.replace(/~1/g, '/').replace(/~0/g, '~')];
-    assert.ok(node !== undefined, `unresolved reference ${ref}`);
-  }
-  return node;
-}
-
-// Gives the list of problems, empty when the value is valid.
-function validate(node, value, where = '$') {
-  for (const key of Object.keys(node)) {
-    assert.ok(ANNOTATIONS.has(key) || KEYWORDS.has(key), `unsupported schema keyword ${key} at ${where}`);
-  }
-  // Draft-07: a reference replaces its sibling keywords.
-  if (node.$ref !== undefined) return validate(resolveRef(node.$ref), value, where);
-  const problems = [];
-  const type = jsonType(value);
-  if (node.type !== undefined) {
-    const allowed = Array.isArray(node.type) ? node.type : [node.type];
-    const matches = allowed.includes(type) || (type === 'integer' && allowed.includes('number'));
-    if (!matches) return [`${where}: ${type} is not ${allowed.join(' or ')}`];
-  }
-  if (node.anyOf !== undefined && !node.anyOf.some((branch) => validate(branch, value, where).length === 0)) {
-    problems.push(`${where}: no alternative matches`);
-  }
-  if (type === 'object') {
-    for (const key of node.required ?? []) {
-      if (!Object.hasOwn(value, key)) problems.push(`${where}: missing ${key}`);
-    }
-    for (const [key, member] of Object.entries(value)) {
-      if (node.properties && Object.hasOwn(node.properties, key)) {
-        problems.push(...validate(node.properties[key], member, `${where}.${key}`));
-      } else if (node.additionalProperties !== undefined) {
-        problems.push(...validate(node.additionalProperties, member, `${where}.${key}`));
-      }
-    }
-  }
-  if (type === 'array') {
-    if (node.minItems !== undefined && value.length < node.minItems) problems.push(`${where}: too short`);
-    if (node.maxItems !== undefined && value.length > node.maxItems) problems.push(`${where}: too long`);
-    value.forEach((element, i) => {
-      const itemSchema = Array.isArray(node.items) ? node.items[i] : node.items;
-      if (itemSchema !== undefined) problems.push(...validate(itemSchema, element, `${where}[${i}]`));
-    });
-  }
-  return problems;
-}
-
-const isValid = (document) => validate(schema, document).length === 0;
+// A standard draft-07 validator, strict: a keyword it does not know fails the compilation.
+const ajv = new Ajv({ strict: true, allErrors: true });
+const validateDocument = ajv.compile(schema);
+const validate = (document) => (validateDocument(document) ? [] : validateDocument.errors);
+const isValid = (document) => validate(document).length === 0;
 
 // The records of the configuration file: keys in declaration order, required keys.
 const RECORDS = {
@@ -113,7 +58,7 @@ test('every record has its keys, required keys and array form', () => {
 
 test('the default configuration validates and refers to the packaged schema', () => {
   const config = JSON.parse(defaultConfigText);
-  assert.deepEqual(validate(schema, config), []);
+  assert.deepEqual(validate(config), []);
 
   // Editors resolve the reference from quorvane/config/ inside the user's project.
   const project = path.join(path.sep, 'work', 'site');
@@ -143,7 +88,7 @@ test('the schema accepts and rejects what the configuration reader does', () => 
     [{ projects: [], lock: true }, true],
     [{ projects: [], variables: { a: 4 } }, false],
     [{ projects: [], variables: { a: '1' } }, true],
-    [{ projects: [], comment: { anything: [1, 2] } }, true],
+    [{ projects: [], comment: { anything: [1, 2] } }, false],
     [{ projects: [{ ProjectName: 'main', inputPaths: [] }] }, false],
     [{ projects: [{ ...project, outputDirPath: 'out', singleOutputFileName: 'all.css' }] }, true],
     [{ projects: [{ ...project, outputDirPath: 3 }] }, false],
@@ -161,4 +106,42 @@ test('the schema accepts and rejects what the configuration reader does', () => 
   for (const [document, valid] of cases) {
     assert.equal(isValid(document), valid, JSON.stringify(document));
   }
+});
+
+test('the example configuration validates', () => {
+  const example = path.join(root, 'examples', 'basic', 'quorvane', 'config', 'quorvane.config.json');
+  assert.deepEqual(validate(JSON.parse(fs.readFileSync(example, 'utf8'))), []);
+});
+
+test('unknown keys are rejected in every record, $schema is allowed', () => {
+  const project = { projectName: 'main', inputPaths: ['src/**'] };
+  const block = { dataParam: 'theme', dataValue: 'dark', cssVariables: {} };
+  const typos = [
+    { projects: [], lock: null, Lock: true },
+    { projects: [{ ...project, outputDir: 'public' }] },
+    { projects: [], scrolls: [{ name: 's', spells: [], extend: ['t'] }] },
+    { projects: [], shared: [{ outputPath: 'a.css', style: ['c=red'] }] },
+    { projects: [], critical: [{ fileToInlinePaths: ['i.html'], cssCustomProperty: [] }] },
+    { projects: [], critical: [{ fileToInlinePaths: ['i.html'], cssCustomProperties: [{ ...block, elements: 'body' }] }] },
+  ];
+  for (const document of typos) {
+    const problems = validate(document);
+    assert.ok(problems.some((problem) => problem.keyword === 'additionalProperties'), JSON.stringify(document));
+  }
+  assert.deepEqual(validate({ $schema: 'any/path.json', projects: [] }), []);
+});
+
+test('the engine still skips an unknown key: a misspelt outputDirPath builds to quorvane/dist', (t) => {
+  const dir = makeTempDir(t);
+  const config = { projects: [{ projectName: 'main', inputPaths: ['src/**/*.html'], outputDir: 'public' }] };
+  assert.equal(isValid(config), false);
+  writeTree(dir, {
+    '.browserslistrc': 'defaults',
+    'src/index.html': '<p class="c=red"></p>\n',
+    'quorvane/config/quorvane.config.json': JSON.stringify(config),
+  });
+  const result = runNode('start("build");', { cwd: dir, env: { NO_COLOR: '1' } });
+  assert.equal(result.status, 0, result.stderr);
+  assert.equal(fs.existsSync(path.join(dir, 'public')), false);
+  assert.ok(fs.readdirSync(path.join(dir, 'quorvane', 'dist')).length > 0);
 });

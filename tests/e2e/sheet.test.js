@@ -163,7 +163,7 @@ test('a spell in many sheets queues its notices for every sheet, in order', (t) 
   assert.equal(withoutElapsed(result.stdout), successOutput(plain, Array(6).fill(SPACE_NOTICE)));
   const sheets = ['a', 'b', 'c'].map((name) => fs.readFileSync(path.join(dir, 'out', `${name}.css`), 'utf8'));
   assert.equal(new Set(sheets).size, 1);
-  assert.match(sheets[0], /^\.m\\=0\\;\{margin:0\}/);
+  assert.match(sheets[0], /\.q\\!c\\=red m\\=0\\;\{color:red m=0\}/);
 });
 
 // Enough sources for the sheets to be minified by worker threads.

@@ -40,7 +40,7 @@ for (const [name, env, style] of [
     const result = runNode(CALL_WATCH, { cwd: dir, env });
     assert.equal(result.stdout, 'before\n' + failureOutput(style, 'Invalid input: watch') + 'returned undefined\n');
     assert.equal(result.stderr, 'Error: Invalid input: watch\n');
-    assert.equal(result.status, 0);
+    assert.equal(result.status, 1);
   });
 }
 
@@ -157,7 +157,8 @@ test('start runs in worker threads, each environment on its own', (t) => {
      })();`,
     { cwd: dir, env: { NO_COLOR: '1' } },
   );
-  assert.equal(result.status, 0, result.stderr);
+  // The main thread's own failed run sets its exit code; the workers' runs do not.
+  assert.equal(result.status, 1, result.stderr);
   assert.equal(fs.readFileSync(path.join(dir, '.browserslistrc'), 'utf8'), 'defaults');
   // Workers write concurrently, so only whole writes (banner, report) keep their shape.
   const count = (text, part) => text.split(part).length - 1;
@@ -165,7 +166,7 @@ test('start runs in worker threads, each environment on its own', (t) => {
   assert.equal(count(result.stdout, failureOutput(plain, 'Invalid input: in-worker').slice(plain.banner.length)), 4);
   assert.ok(result.stdout.endsWith(failureOutput(plain, 'Invalid input: on-main')), result.stdout);
   assert.equal(result.stderr.split('Error: Invalid input: in-worker\n').length - 1, 4);
-  assert.ok(result.stderr.includes('worker exit 0\nError: Invalid input: in-worker\nworker exit 0\n'), result.stderr);
+  assert.ok(result.stderr.includes('worker exit 1\nError: Invalid input: in-worker\nworker exit 1\n'), result.stderr);
   assert.ok(result.stderr.endsWith('Error: Invalid input: on-main\n'));
 });
 
@@ -175,7 +176,7 @@ test('closed standard output does not crash the host', (t) => {
     `require('node:fs').closeSync(1); start('watch'); process.stderr.write('alive\\n');`,
     { cwd: dir, env: { NO_COLOR: '1' } },
   );
-  assert.equal(result.status, 0);
+  assert.equal(result.status, 1);
   assert.equal(result.signal, null);
   assert.equal(result.stderr, 'Error: Invalid input: watch\nalive\n');
 });
@@ -194,7 +195,7 @@ test('a broken standard output pipe does not crash the host', async (t) => {
   child.stdin.end('go\n');
   const [code, signal] = await new Promise((resolve) => child.on('close', (c, s) => resolve([c, s])));
   assert.equal(signal, null);
-  assert.equal(code, 0);
+  assert.equal(code, 1);
   assert.equal(stderr, 'Error: Invalid input: watch\nalive\n');
 });
 
@@ -250,7 +251,7 @@ test('closed standard error does not crash the host', (t) => {
     { cwd: dir, env: { NO_COLOR: '1' } },
   );
   assert.equal(result.signal, null);
-  assert.equal(result.status, 0);
+  assert.equal(result.status, 1);
   assert.equal(result.stdout, failureOutput(plain, 'Invalid input: watch') + 'alive\n');
 });
 

@@ -122,7 +122,7 @@ FormCheck check_form(std::string_view name, std::string_view text) {
     while (i < lines.size() && !open) {
       const std::string& line = lines[i];
       const auto m = line.starts_with(sel_indent) && !line.starts_with(sel_indent + " ")
-                         ? selector.find(std::string_view(line).substr(sel_indent.size()))
+                         ? selector.find(std::string_view(line).substr(sel_indent.size())).value_or(std::nullopt)
                          : std::nullopt;
       if (!m) {
         problem("bad selector line: " + line);
@@ -137,7 +137,7 @@ FormCheck check_form(std::string_view name, std::string_view text) {
     while (i < lines.size() && lines[i] != sel_indent + "}") {
       const std::string& line = lines[i];
       const auto m = line.starts_with(decl_indent) && !line.starts_with(decl_indent + " ")
-                         ? declaration.find(std::string_view(line).substr(decl_indent.size()))
+                         ? declaration.find(std::string_view(line).substr(decl_indent.size())).value_or(std::nullopt)
                          : std::nullopt;
       if (!m) {
         problem("bad declaration line: " + line);

@@ -33,7 +33,12 @@ std::vector<ClassMatch> pattern_matches(const Regex& pattern, std::string_view t
   std::vector<ClassMatch> matches;
   std::size_t pos = 0;
   while (pos <= text.size()) {
-    const auto m = pattern.find(text, pos, pos > 0);
+    const auto found = pattern.find(text, pos, pos > 0);
+    if (!found) {
+      ADD_FAILURE() << found.error().text();
+      break;
+    }
+    const auto& m = *found;
     if (!m) break;
     std::string_view capture = mode == CaptureMode::Quoted
                                    ? m->group(2).value_or(m->group(3).value_or(m->group_or_empty(4)))
@@ -94,7 +99,7 @@ void expect_same_tokens(const Parser& parser, const std::string& text) {
   collect_classes(parser, exact.view(), fast, fast_seen);
   std::vector<std::string> reference;
   std::unordered_set<std::string> reference_seen;
-  collect_classes_with_patterns(parser, text, reference, reference_seen);
+  ASSERT_TRUE(collect_classes_with_patterns(parser, text, reference, reference_seen));
   EXPECT_EQ(fast, reference);
   EXPECT_EQ(collect_classes_of_text(parser, exact.view()), reference);
 }

@@ -184,17 +184,19 @@ TEST(MediaOrderTest, WidthsAndComparison) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(media_min_width(c.text), c.width);
+    const auto width = media_min_width(c.text);
+    ASSERT_TRUE(width.has_value()) << width.error().message();
+    EXPECT_EQ(*width, c.width);
   }
-  EXPECT_TRUE(compare_by_min_width("@media (min-width: 640px){}", "@media (min-width: 1024px){}"));
-  EXPECT_FALSE(compare_by_min_width("@media (min-width: 1024px){}", "@media (min-width: 640px){}"));
-  EXPECT_TRUE(compare_by_min_width("@media (min-width: 1px){}", "@media a{}"));
-  EXPECT_FALSE(compare_by_min_width("@media a{}", "@media (min-width: 1px){}"));
-  EXPECT_TRUE(compare_by_min_width("@media a", "@media a{}"));
-  EXPECT_TRUE(compare_by_min_width("@media a{}", "@media b{}"));
+  EXPECT_TRUE(*compare_by_min_width("@media (min-width: 640px){}", "@media (min-width: 1024px){}"));
+  EXPECT_FALSE(*compare_by_min_width("@media (min-width: 1024px){}", "@media (min-width: 640px){}"));
+  EXPECT_TRUE(*compare_by_min_width("@media (min-width: 1px){}", "@media a{}"));
+  EXPECT_FALSE(*compare_by_min_width("@media a{}", "@media (min-width: 1px){}"));
+  EXPECT_TRUE(*compare_by_min_width("@media a", "@media a{}"));
+  EXPECT_TRUE(*compare_by_min_width("@media a{}", "@media b{}"));
   // Bytes compare unsigned: a non-ASCII text sorts after an ASCII one.
-  EXPECT_TRUE(compare_by_min_width("@media z{}", "@media \xC3\xA9{}"));
-  EXPECT_FALSE(compare_by_min_width("@media \xC3\xA9{}", "@media z{}"));
+  EXPECT_TRUE(*compare_by_min_width("@media z{}", "@media \xC3\xA9{}"));
+  EXPECT_FALSE(*compare_by_min_width("@media \xC3\xA9{}", "@media z{}"));
 }
 
 TEST(MediaOrderTest, ManyMediaRulesSortStably) {
@@ -207,7 +209,7 @@ TEST(MediaOrderTest, ManyMediaRulesSortStably) {
   auto rules = build_rules_from_spells(f.generator, spells);
   ASSERT_TRUE(rules.has_value());
   std::vector<std::uint32_t> widths;
-  for (const auto& r : *rules) widths.push_back(*media_min_width(r));
+  for (const auto& r : *rules) widths.push_back(**media_min_width(r));
   EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end()));
   // Equal widths keep spell order: the sm rules are z=1, z=6, z=11, ...
   EXPECT_NE((*rules)[0].find("z\\=1{"), std::string::npos);
@@ -309,7 +311,6 @@ TEST_F(SectionFilesTest, WriteOutputFilesCreatesDirectoriesAndReplacesWhole) {
 }
 
 TEST_F(SectionFilesTest, CriticalCssReplacesEarlierBlocksBeforeTheLastHead) {
-  const Regex pattern = *Regex::compile(CRITICAL_CSS_PATTERN);
   struct Case {
     const char* name;
     std::string html;
@@ -335,24 +336,23 @@ TEST_F(SectionFilesTest, CriticalCssReplacesEarlierBlocksBeforeTheLastHead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     write_text("page.html", c.html);
-    ASSERT_TRUE(inject_critical_css(dir_.path(), pattern, {{"page.html", "a{}"}}).has_value());
+    ASSERT_TRUE(inject_critical_css(dir_.path(), {{"page.html", "a{}"}}).has_value());
     EXPECT_EQ(read_text("page.html"), c.expected);
     if (!c.stable) continue;
-    ASSERT_TRUE(inject_critical_css(dir_.path(), pattern, {{"page.html", "a{}"}}).has_value());
+    ASSERT_TRUE(inject_critical_css(dir_.path(), {{"page.html", "a{}"}}).has_value());
     EXPECT_EQ(read_text("page.html"), c.expected);
   }
 
   write_text("two.html", "<head></head>");
-  ASSERT_TRUE(inject_critical_css(dir_.path(), pattern, {{"two.html", "first{}"}, {"two.html", "second{}"}}));
+  ASSERT_TRUE(inject_critical_css(dir_.path(), {{"two.html", "first{}"}, {"two.html", "second{}"}}));
   EXPECT_EQ(read_text("two.html"), "<head><style data-quorvane-critical-css>second{}</style></head>");
 }
 
 TEST_F(SectionFilesTest, HtmlIsRewrittenThroughLinksAndKeepsItsPermissions) {
-  const Regex pattern = *Regex::compile(CRITICAL_CSS_PATTERN);
   write_text("site/index.html", "<head></head>");
   ::chmod("site/index.html", 0640);
   fs::create_symlink("site/index.html", "linked.html");
-  ASSERT_TRUE(inject_critical_css(dir_.path(), pattern, {{"linked.html", "x{}"}}).has_value());
+  ASSERT_TRUE(inject_critical_css(dir_.path(), {{"linked.html", "x{}"}}).has_value());
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status("linked.html")));
   EXPECT_EQ(read_text("site/index.html"), "<head><style data-quorvane-critical-css>x{}</style></head>");
   struct stat st {};
@@ -362,10 +362,9 @@ TEST_F(SectionFilesTest, HtmlIsRewrittenThroughLinksAndKeepsItsPermissions) {
 }
 
 TEST_F(SectionFilesTest, MissingHtmlFileFailsAndEarlierFilesKeepTheirNewText) {
-  const Regex pattern = *Regex::compile(CRITICAL_CSS_PATTERN);
   write_text("a.html", "<head></head>");
   write_text("c.html", "<head></head>");
-  auto result = inject_critical_css(dir_.path(), pattern, {{"a.html", "x{}"}, {"b.html", "x{}"}, {"c.html", "x{}"}});
+  auto result = inject_critical_css(dir_.path(), {{"a.html", "x{}"}, {"b.html", "x{}"}, {"c.html", "x{}"}});
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message(), "IO error: No such file or directory (os error 2)");
   EXPECT_EQ(read_text("a.html"), "<head><style data-quorvane-critical-css>x{}</style></head>");

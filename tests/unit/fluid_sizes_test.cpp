@@ -157,12 +157,13 @@ TEST_F(FluidSizesTest, ExpansionGivesNothingWhenTheValueIsUnchanged) {
   for (const std::string& value : values) {
     SCOPED_TRACE(value);
     const auto calls = function_call.find_all(value);
-    const auto result = expand_fluid_sizes(patterns, value, calls, "margin", ".x");
+    ASSERT_TRUE(calls.has_value());
+    const auto result = expand_fluid_sizes(patterns, value, *calls, "margin", ".x");
     ASSERT_TRUE(result.has_value());
     EXPECT_FALSE(result->has_value());
   }
   const std::string value = "mfs(16px 32px)  x";
-  const auto result = expand_fluid_sizes(patterns, value, function_call.find_all(value), "margin", ".x");
+  const auto result = expand_fluid_sizes(patterns, value, *function_call.find_all(value), "margin", ".x");
   ASSERT_TRUE(result.has_value() && result->has_value());
   EXPECT_EQ(**result, (FluidExpansion{"clamp(16px, 2vw + 6.4px, 32px) x", ""}));
 }

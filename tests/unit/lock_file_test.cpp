@@ -52,14 +52,25 @@ class LockFileTest : public ::testing::Test {
     fs::remove_all(cwd_);
   }
 
-  Update build(const std::vector<std::string>& paths, const std::vector<fs::path>& output_dirs = {}) {
+  // The configuration's output directories: quorvane/dist, and through shared sections the
+  // working directory itself, sub/ and locked/.
+  static ConfigFs config_with_outputs(std::vector<std::string> shared_outputs = {}) {
+    ConfigFs config;
+    config.projects.push_back(ConfigFsProject{"main", {}, std::nullopt, std::nullopt});
+    config.shared.emplace();
+    for (const char* p : {"shared.css", "sub/shared.css", "locked/shared.css"}) shared_outputs.emplace_back(p);
+    for (auto& p : shared_outputs) config.shared->push_back(ConfigFsShared{std::move(p), std::nullopt, std::nullopt});
+    return config;
+  }
+
+  Update build(const std::vector<std::string>& paths, const ConfigFs& config = config_with_outputs()) {
     std::vector<OutputCss> outputs;
     for (const auto& p : paths) {
       put(cwd_ / p, "built");
       outputs.push_back(OutputCss{p, "built"});
     }
     ::testing::internal::CaptureStderr();
-    Status status = update_lock_file(cwd_, outputs, output_dirs);
+    Status status = update_lock_file(cwd_, outputs, config);
     return Update{std::move(status), ::testing::internal::GetCapturedStderr()};
   }
 
@@ -157,7 +168,7 @@ TEST_F(LockFileTest, PathsOutsideTheProjectAreLeftAlone) {
   for (const auto& p : refused) listed += "\"" + p + "\", ";
   write_lock(R"({"paths": [)" + listed + "\"" + (out / "stale.css").string() + "\"]}");
 
-  const auto update = build({}, {out});
+  const auto update = build({}, config_with_outputs({(out / "s.css").string()}));
   ASSERT_TRUE(update.status.has_value()) << update.status.error().message();
   for (const auto& p : refused) EXPECT_NE(update.warnings.find(refused_warning(p)), std::string::npos) << p;
   EXPECT_EQ(slurp(other / "dist" / "x.css"), "theirs");
@@ -166,6 +177,50 @@ TEST_F(LockFileTest, PathsOutsideTheProjectAreLeftAlone) {
   EXPECT_TRUE(fs::is_symlink(other / "link-in.css"));
   EXPECT_FALSE(fs::exists(out / "stale.css"));
   EXPECT_EQ(slurp(lock_path()), "{\n  \"paths\": []\n}");
+}
+
+TEST_F(LockFileTest, OnlyStaleStyleSheetsDirectlyInOutputDirectoriesAreDeleted) {
+  ConfigFs config = config_with_outputs({"quorvane/animations/new.css"});
+  config.projects[0].input_paths = {"locked", "in.css"};
+  config.critical = std::vector<ConfigFsCritical>{ConfigFsCritical{{"page.css"}, std::nullopt, std::nullopt}};
+  struct Case {
+    std::string path;
+    bool deleted;
+  };
+  const std::vector<Case> cases = {
+      {dist("stale.css"), true},
+      {"stale.css", true},
+      {"sub/stale.css", true},
+      {dist("notes.md"), false},           // not a style sheet
+      {dist("deep/x.css"), false},         // below an output directory, not in it
+      {"elsewhere/x.css", false},          // in no output directory
+      {"in.css", false},                   // an input file
+      {"locked/x.css", false},             // below an input directory
+      {"page.css", false},                 // a critical page
+      {"quorvane/animations/spin.css", false},  // a custom animation
+      {"link.css", false},                 // a symbolic link, not a regular file
+  };
+  std::string listed;
+  for (const auto& c : cases) {
+    if (c.path != "link.css") put(c.path.starts_with("/") ? fs::path(c.path) : cwd_ / c.path, "old");
+    listed += (listed.empty() ? "\"" : ", \"") + c.path + "\"";
+  }
+  put(cwd_ / "target.css", "target");
+  fs::create_symlink(cwd_ / "target.css", cwd_ / "link.css");
+  fs::create_directories(cwd_ / "dir.css");
+  write_lock(R"({"paths": [)" + listed + R"(, "dir.css"]})");
+
+  const auto update = build({}, config);
+  ASSERT_TRUE(update.status.has_value()) << update.status.error().message();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const fs::path full = c.path.starts_with("/") ? fs::path(c.path) : cwd_ / c.path;
+    EXPECT_EQ(fs::exists(fs::symlink_status(full)), !c.deleted);
+    EXPECT_EQ(update.warnings.find(refused_warning(c.path)) == std::string::npos, c.deleted);
+  }
+  EXPECT_TRUE(fs::is_directory(cwd_ / "dir.css"));
+  EXPECT_NE(update.warnings.find(refused_warning("dir.css")), std::string::npos);
+  EXPECT_EQ(slurp(cwd_ / "target.css"), "target");
 }
 
 TEST_F(LockFileTest, UnreadableLockFileStopsBeforeAnyChange) {
@@ -221,7 +276,7 @@ TEST_F(LockFileTest, NonUtf8PathsAreRecordedLossily) {
 
 TEST_F(LockFileTest, IoFailuresAreReported) {
   // The working directory is gone: nothing is created.
-  const auto gone = update_lock_file(cwd_ / "missing", {}, {});
+  const auto gone = update_lock_file(cwd_ / "missing", {}, ConfigFs{});
   ASSERT_FALSE(gone.has_value());
   EXPECT_EQ(gone.error().message(), "IO error: No such file or directory (os error 2)");
 
@@ -268,8 +323,10 @@ TEST(LockOutputDirsTest, ProjectDirectoriesAndSharedParents) {
   config.projects.push_back(ConfigFsProject{"b", {}, "../site/css", "all.css"});
   config.shared = std::vector<ConfigFsShared>{ConfigFsShared{"theme/shared.css", std::nullopt, std::nullopt},
                                               ConfigFsShared{"/srv/www/s.css", std::nullopt, std::nullopt}};
-  EXPECT_EQ(lock_output_dirs("/w", config),
-            (std::vector<fs::path>{"/w/quorvane/dist", "/w/../site/css", "/w/theme", "/srv/www"}));
+  config.projects.push_back(ConfigFsProject{"c", {}, "out", "css/app.css"});
+  config.shared->push_back(ConfigFsShared{"", std::nullopt, std::nullopt});
+  EXPECT_EQ(lock_output_dirs("/w", config), (std::vector<fs::path>{"/w/quorvane/dist", "/w/../site/css", "/w/out",
+                                                                   "/w/out/css", "/w/theme", "/srv/www"}));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ Tokens collect(std::string_view text) {
 Tokens collect_with_patterns(std::string_view text) {
   Tokens tokens;
   std::unordered_set<std::string> seen;
-  collect_classes_with_patterns(parser(), text, tokens, seen);
+  EXPECT_TRUE(collect_classes_with_patterns(parser(), text, tokens, seen));
   return tokens;
 }
 
@@ -93,16 +93,16 @@ TEST(ParserTest, CollectsByRegexInEachMode) {
   const Parser& p = parser();
   Tokens tokens;
   std::unordered_set<std::string> seen;
-  collect_classes_by_regex("class=`a b` class='c'", p.class_quoted_regex, split_class_list, tokens, seen,
-                           CaptureMode::Quoted);
+  EXPECT_TRUE(collect_classes_by_regex("class=`a b` class='c'", p.class_quoted_regex, split_class_list, tokens, seen,
+                                       CaptureMode::Quoted));
   EXPECT_EQ(tokens, (Tokens{"a", "b", "c"}));
   tokens.clear();
   // Without a splitter a braced value is one piece, cleaned.
-  collect_classes_by_regex("class={'a' (b}", p.class_braced_regex, nullptr, tokens, seen, CaptureMode::Braced);
+  EXPECT_TRUE(collect_classes_by_regex("class={'a' (b}", p.class_braced_regex, nullptr, tokens, seen, CaptureMode::Braced));
   EXPECT_EQ(tokens, (Tokens{"a b"}));
   tokens.clear();
   // Text that is not UTF-8 is read with replacement characters.
-  collect_classes_by_regex("q!\xFF;", p.template_regex, nullptr, tokens, seen, CaptureMode::Template);
+  EXPECT_TRUE(collect_classes_by_regex("q!\xFF;", p.template_regex, nullptr, tokens, seen, CaptureMode::Template));
   EXPECT_EQ(tokens, (Tokens{"q!\xEF\xBF\xBD;"}));
 }
 

@@ -52,23 +52,71 @@ TEST(RegexTest, UnicodeClassesIterationAndReplace) {
   // U+0663 ARABIC-INDIC DIGIT THREE is a decimal digit under Unicode rules.
   const std::string text = "a1 b\xD9\xA3 c22";
   std::vector<std::string> found;
-  digits->for_each_match(text, [&](const RegexMatch& m) {
+  EXPECT_TRUE(digits->for_each_match(text, [&](const RegexMatch& m) {
     found.emplace_back(m.text());
     return true;
-  });
+  }));
   EXPECT_EQ(found, (std::vector<std::string>{"1", "\xD9\xA3", "22"}));
   EXPECT_EQ(digits->replace_all(text, "#"), "a# b# c#");
+  EXPECT_EQ(digits->is_match("abc"), false);
 
   auto groups = Regex::compile("(a)|(b)");
   ASSERT_TRUE(groups.has_value());
   auto m = groups->find("b");
-  ASSERT_TRUE(m.has_value());
-  EXPECT_FALSE(m->group(1).has_value());
-  EXPECT_EQ(m->group(2), "b");
+  ASSERT_TRUE(m.has_value() && m->has_value());
+  EXPECT_FALSE((*m)->group(1).has_value());
+  EXPECT_EQ((*m)->group(2), "b");
 
   auto bad = Regex::compile("(");
   ASSERT_FALSE(bad.has_value());
   EXPECT_FALSE(bad.error().description.empty());
+}
+
+TEST(RegexTest, EngineErrorsAreErrorsNotMisses) {
+  // A match limit low enough for a short text, as a long one would reach the default.
+  auto limited = Regex::compile("(*LIMIT_MATCH=1000)(a+)+(?:;|$)");
+  ASSERT_TRUE(limited.has_value());
+  const std::string text = std::string(40, 'a') + "b";
+  const std::string limit = "match limit exceeded";
+  struct Case {
+    std::string name;
+    std::optional<RegexError> error;
+  };
+  const auto error_of = [](const auto& result) -> std::optional<RegexError> {
+    if (result) return std::nullopt;
+    return result.error();
+  };
+  const std::vector<Case> cases = {
+      {"find", error_of(limited->find(text))},
+      {"is_match", error_of(limited->is_match(text))},
+      {"find_all", error_of(limited->find_all(text))},
+      {"for_each_match", error_of(limited->for_each_match(text, [](const RegexMatch&) { return true; }))},
+      {"replace_all", error_of(limited->replace_all(text, ""))},
+      {"replace_all_with", error_of(limited->replace_all_with(text, [](const RegexMatch&) { return ""; }))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.error.has_value());
+    EXPECT_EQ(c.error->text(), limit);
+  }
+  // An error after earlier matches is still an error, not the matches so far.
+  const std::string later = "a;" + text;
+  const auto first = limited->find(later);
+  ASSERT_TRUE(first.has_value() && first->has_value());
+  EXPECT_EQ((*first)->text(), "a;");
+  EXPECT_FALSE(limited->find_all(later).has_value());
+  EXPECT_FALSE(limited->replace_all(later, "").has_value());
+  // Within the limit, no match is no match.
+  const auto miss = limited->find("aab");  // a few steps only
+  ASSERT_TRUE(miss.has_value());
+  EXPECT_FALSE(miss->has_value());
+
+  // A subject that is not UTF-8, searched with the check, is an error too.
+  auto any = Regex::compile("a");
+  ASSERT_TRUE(any.has_value());
+  const auto broken = any->find("\xFF" "a");
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_NE(broken.error().text().find("UTF-8"), std::string::npos) << broken.error().text();
 }
 
 TEST(FilesTest, ReadsUtf8AndRejectsOtherBytes) {

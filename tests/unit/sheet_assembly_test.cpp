@@ -63,9 +63,11 @@ TEST(SheetAssemblyTest, OnlyAdjacentSingleBlocksOfOneQueryAreGrouped) {
     std::vector<SpellCss> parts;
     for (const std::string& text : c.rules) parts.push_back(rule(text));
     const auto text = optimizer_text(pointers(parts), SheetOptions{});
-    ASSERT_TRUE(text.has_value());
-    EXPECT_EQ(*text, c.grouped);
-    EXPECT_FALSE(optimizer_text(pointers(parts), SheetOptions{false, false}).has_value());
+    ASSERT_TRUE(text.has_value() && text->has_value());
+    EXPECT_EQ(**text, c.grouped);
+    const auto plain = optimizer_text(pointers(parts), SheetOptions{false, false});
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_FALSE(plain->has_value());
   }
 }
 
@@ -114,7 +116,9 @@ TEST(SheetAssemblyTest, ALongTemplateSelectorIsStoodInAndPutBack) {
   ASSERT_TRUE(parts.has_value());
   std::vector<const SpellCss*> plain_parts;
   for (const SpellCss& part : *parts) plain_parts.push_back(&part);
-  EXPECT_EQ(*stood_in, joined_sheet(plain_parts));
+  const auto joined = joined_sheet(plain_parts);
+  ASSERT_TRUE(joined.has_value());
+  EXPECT_EQ(*stood_in, *joined);
   // Sent: the selector alone to learn its printed form, then the sheet with the short class.
   ASSERT_EQ(optimizer.received.size(), 2u);
   EXPECT_LT(optimizer.received[1].size(), stood_in->size() / 100);

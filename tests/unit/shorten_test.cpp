@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+
 #include "commands/shorten.hpp"
 #include "test_support.hpp"
 
@@ -29,6 +31,18 @@ TEST(FormatByteSizeTest, UnitsAndRounding) {
     SCOPED_TRACE(bytes);
     EXPECT_EQ(format_byte_size(bytes), text);
   }
+}
+
+// Makes a file that can be neither replaced nor rewritten in place; gives the undo, or nothing.
+std::function<void()> make_unwritable(const fs::path& file) {
+  if (::geteuid() == 0) return make_undeletable(file);
+  const fs::path dir = file.parent_path();
+  fs::permissions(file, fs::perms::owner_read);
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+  return [file, dir] {
+    fs::permissions(dir, fs::perms::owner_all);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  };
 }
 
 class ShortenTest : public ::testing::Test {
@@ -88,7 +102,7 @@ TEST_F(ShortenTest, FilesThatAreNotTextAreSkipped) {
 TEST_F(ShortenTest, AWriteFailureStopsTheRunAndKeepsEarlierRewrites) {
   project(R"(["a.html", "b.html", "c.html"])");
   for (const char* name : {"a.html", "b.html", "c.html"}) write_text(at(name), "<p class=\"color=red\"></p>");
-  const auto undo = make_undeletable(at("c.html"));
+  const auto undo = make_unwritable(at("c.html"));
   if (!undo) GTEST_SKIP() << "cannot make a file unwritable here";
   NoticeWatch notices;
   auto result = shorten(dir_.path());
@@ -101,18 +115,97 @@ TEST_F(ShortenTest, AWriteFailureStopsTheRunAndKeepsEarlierRewrites) {
   EXPECT_TRUE(notices.added().empty());
 }
 
-TEST_F(ShortenTest, TheRewriteIsTextualAndFindsTheComponentByItsFirstOccurrence) {
+TEST_F(ShortenTest, OnlyWholeClassTokensAreRewritten) {
   project(R"(["page.html"])");
-  write_text(at("page.html"),
-             "<p class=\"{_>_color}color=red align-items=center\">align-items=center</p>"
-             "<script>const x = 'align-items=center';</script>");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;
+    std::uint64_t spells;
+  };
+  const std::vector<Case> cases = {
+      {"a spell that ends another spell", R"(<p class="color=red background-color=red"></p>)",
+       R"(<p class="c=red bg-c=red"></p>)", 2},
+      {"the shorter spell seen second", R"(<p class="background-color=red color=red"></p>)",
+       R"(<p class="bg-c=red c=red"></p>)", 2},
+      {"a spell that begins another token", R"(<p class="color=red color=red-ish"></p>)",
+       R"(<p class="c=red c=red-ish"></p>)", 2},
+      {"the same spell twice, in two attributes", R"(<p class="color=red"></p><i class='color=red'></i>)",
+       R"(<p class="c=red"></p><i class='c=red'></i>)", 2},
+      {"the component's name in the effects", R"(<p class="color:color=red"></p>)", R"(<p class="color:c=red"></p>)",
+       1},
+      {"the component's name in the focus", R"(<p class="{_>_color}color=red"></p>)",
+       R"(<p class="{_>_color}c=red"></p>)", 1},
+      {"a spell inside a template, and the same spell beside it",
+       R"(<p class="q!color=red--padding-top=1px; color=red"></p>)", R"(<p class="q!c=red--pt=1px; c=red"></p>)", 2},
+      {"a template outside any attribute", "<script>const t = 'q!color=red;';</script>",
+       "<script>const t = 'q!c=red;';</script>", 1},
+      {"a spell inside a longer token", R"(<p class="xcolor=red my-color=red"></p>)", "", 0},
+      {"text outside class values stays", "<p class=\"color=red\">color=red</p><script>'color=red'</script>",
+       "<p class=\"c=red\">color=red</p><script>'color=red'</script>", 1},
+      {"braced values, quotes and brackets as boundaries",
+       R"(<p className={cond ? "color=red" : 'align-items=center'}></p><i class={`{_>_p}color=red`}></i>)",
+       R"(<p className={cond ? "c=red" : 'algn-i=center'}></p><i class={`{_>_p}c=red`}></i>)", 3},
+      {"a braced piece whose token is not one run of the text", R"(<p className={"col"or=red}></p>)", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_text(at("page.html"), c.text);
+    NoticeWatch notices;
+    ASSERT_TRUE(shorten(dir_.path()).has_value());
+    if (c.spells == 0) {
+      EXPECT_EQ(read_text(at("page.html")), c.text);
+      EXPECT_TRUE(notices.added().empty());
+      continue;
+    }
+    EXPECT_EQ(read_text(at("page.html")), c.expected);
+    const std::int64_t saved = static_cast<std::int64_t>(c.text.size() - c.expected.size());
+    EXPECT_EQ(notices.added(), std::vector<std::string>{fmt::format("{} spell{} shortened in 1 file, {} B saved.",
+                                                                    c.spells, c.spells == 1 ? "" : "s", saved)});
+  }
+}
+
+TEST_F(ShortenTest, ManyDistinctTokensInOneFile) {
+  project(R"(["page.html"])");
+  std::string text = "<p class=\"";
+  std::string expected = text;
+  for (int i = 0; i < 5000; ++i) {
+    text += fmt::format("padding-top={}px ", i);
+    expected += fmt::format("pt={}px ", i);
+  }
+  text += "\"></p>";
+  expected += "\"></p>";
+  write_text(at("page.html"), text);
   NoticeWatch notices;
   ASSERT_TRUE(shorten(dir_.path()).has_value());
-  // Every occurrence anywhere in the file; the component's text inside the focus comes first.
-  EXPECT_EQ(read_text(at("page.html")),
-            "<p class=\"{_>_c}color=red algn-i=center\">algn-i=center</p>"
-            "<script>const x = 'algn-i=center';</script>");
-  EXPECT_EQ(notices.added(), std::vector<std::string>{"4 spells shortened in 1 file, 19 B saved."});
+  EXPECT_EQ(read_text(at("page.html")), expected);
+  EXPECT_EQ(notices.added(), std::vector<std::string>{"5000 spells shortened in 1 file, 43.95 KB saved."});
+}
+
+TEST_F(ShortenTest, TheEnginesOwnFilesAndOutputsAreNeverRewritten) {
+  write_text(config_file_in(dir_.path()),
+             R"({"projects": [{"projectName": "p", "inputPaths": ["**/*"], "outputDirPath": "out"},)"
+             R"( {"projectName": "q", "inputPaths": ["q.html"], "outputDirPath": "one", "singleOutputFileName": "all.css"}],)"
+             R"( "shared": [{"outputPath": "shared.css", "styles": ["q!color=red;"]}]})");
+  const std::string spell = R"(<p class="color=red"></p>)";
+  const std::vector<const char*> untouched = {
+      "quorvane/config/quorvane.a.scrolls.json", "quorvane/config/quorvane.a.variables.json",
+      "quorvane/quorvane.lock.json",             "quorvane/animations/spin.css",
+      ".browserslistrc",                         "out/page.css",
+      "one/all.css",                             "shared.css",
+  };
+  for (const char* name : untouched) write_text(at(name), spell);
+  write_text(at("page.html"), spell);
+  write_text(at("q.html"), spell);
+  const std::string config_before = read_text(config_file_in(dir_.path()));
+  ASSERT_TRUE(shorten(dir_.path()).has_value());
+  EXPECT_EQ(read_text(config_file_in(dir_.path())), config_before);
+  for (const char* name : untouched) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(read_text(at(name)), spell);
+  }
+  EXPECT_EQ(read_text(at("page.html")), R"(<p class="c=red"></p>)");
+  EXPECT_EQ(read_text(at("q.html")), R"(<p class="c=red"></p>)");
 }
 
 TEST_F(ShortenTest, SourcesAreRewrittenThroughLinksAndKeepTheirPermissions) {

@@ -115,7 +115,8 @@ TEST(SpellTest, ParsesTokens) {
       {"}p=1", Outcome::Spell, with(plain("p", "1"), [](Spell& s) { s.raw_spell = "}p=1"; })},
       {"{p=1", Outcome::Spell, plain("{p", "1")},
       {"q!color=red", Outcome::Spell, plain("q!color", "red")},
-      {"color=red;", Outcome::Spell, plain("color", "red;")},
+      // A ";" in the value would end the declaration early: not a spell.
+      {"color=red;", Outcome::None},
       {"q!hover:c=red;", Outcome::Spell,
        template_of("hover:c=red", {with(plain("c", "red"), [](Spell& s) {
                      s.raw_spell = "hover:c=red";
@@ -150,6 +151,93 @@ TEST(SpellTest, ParsesTokens) {
         ASSERT_TRUE(result->has_value());
         EXPECT_EQ(**result, c.spell);
         break;
+    }
+  }
+}
+
+TEST(SpellTest, ValuesThatWouldLeaveTheirDeclarationAreNotSpellValues) {
+  struct ValueCase {
+    std::string value;
+    bool valid;
+  };
+  const std::vector<ValueCase> cases = {
+      {"red", true},
+      {"", true},
+      {"'a;b'", true},                  // terminators inside quotes
+      {"\"{x}\"", true},
+      {"'/*'", true},                   // a comment opener inside quotes
+      {"'it\\'s'", true},               // an escaped quote inside quotes
+      {"a\\;b", true},                  // an escaped terminator outside quotes
+      {"url(a;b)", true},               // terminators inside brackets
+      {"f([{x}])", true},
+      {"f({)", true},                   // unbalanced inside brackets: the optimiser reports it
+      {"calc(100%_-_1px", true},        // an open bracket: the optimiser reports it
+      {"a*/b", true},
+      {"1\xC2\xA0rem", true},            // U+00A0 is no control character
+      {"'", false},
+      {"\"a", false},
+      {"'a\"", false},
+      {"'a\\'", false},                 // the closing quote is escaped
+      {"red/*", false},
+      {"f(/*)", false},                 // a comment opens inside brackets too
+      {"red;", false},
+      {"a;b", false},
+      {"red}", false},
+      {"{", false},
+      {"f(a)}", false},                 // the bracket closed before the brace
+      {"f(]);", false},                 // "]" leaves the "(" open, ")" closes it, ";" is outside
+      {"red\\", false},                 // a final backslash escapes the generator's ";"
+      {"a\tb", false},
+      {"a\x01", false},
+      {"a\x7F", false},
+      {"a\xC2\x85", false},              // U+0085, a C1 control character
+      {std::string("a\0b", 3), false},
+  };
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(is_valid_spell_value(c.value), c.valid);
+  }
+}
+
+TEST(SpellTest, BadValuesDropOnlyTheirOwnToken) {
+  struct TokenCase {
+    std::string token;
+    Outcome outcome;
+    Spell spell{};
+  };
+  const std::vector<TokenCase> cases = {
+      {"c='", Outcome::None},
+      {"c=red/*", Outcome::None},
+      {"md__hover:c=a}b", Outcome::None},
+      {"btn='_x", Outcome::None},  // a scroll's variables are a value too: no count error
+      {"content='a;b'", Outcome::Spell, plain("content", "'a;b'")},
+      // The template's closer and separators are not part of any value.
+      {"q!content='a;b'--c=red;", Outcome::Spell,
+       template_of("content='a;b'--c=red", {plain("content", "'a;b'"), plain("c", "red")})},
+      {"q!c='--p=1rem;", Outcome::Spell, template_of("c='--p=1rem", {plain("p", "1rem")})},
+      // A focus or effect with a stray brace, terminator or quote would rewrite the next rule.
+      {"{a{b}c=red", Outcome::None},
+      {"{a;b}c=red", Outcome::None},
+      {"{'a}c=red", Outcome::None},
+      {"hover{x:c=red", Outcome::None},
+      {"hover/*:c=red", Outcome::None},
+      {"{[data-x='1']}c=red", Outcome::Spell, with(plain("c", "red"), [](Spell& s) {
+         s.raw_spell = "{[data-x='1']}c=red";
+         s.focus = "[data-x='1']";
+       })},
+      // The focus braces come before the value.
+      {"{_>_a}c=red", Outcome::Spell, with(plain("c", "red"), [](Spell& s) {
+         s.raw_spell = "{_>_a}c=red";
+         s.focus = "_>_a";
+       })},
+  };
+  for (const TokenCase& c : cases) {
+    SCOPED_TRACE(c.token);
+    const auto result = Spell::create(c.token, SCROLLS);
+    ASSERT_TRUE(result.has_value()) << result.error().message();
+    ASSERT_EQ(result->has_value(), c.outcome == Outcome::Spell);
+    if (*result) {
+      EXPECT_EQ(**result, c.spell);
     }
   }
 }

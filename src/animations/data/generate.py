@@ -10,6 +10,7 @@ this script never touches. Run it after changing a family: python3 generate.py
 from __future__ import annotations
 
 import pathlib
+import re
 from dataclasses import dataclass
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -146,10 +147,12 @@ def slide_family():
     for d in EIGHT:
         out.append(two(f"slide-{d}", [tf(shift(d, 0))], [tf(shift(d, 120))]))
     for d in NINE:
-        out.append(two(f"slide-bck-{d}", [tf("translateZ(0)", shift(d, 0))],
-                       [tf("translateZ(-380px)", shift(d, 190))]))
-        out.append(two(f"slide-fwd-{d}", [tf("translateZ(0)", shift(d, 0))],
-                       [tf("translateZ(150px)", shift(d, 150))]))
+        # Without a side the move is along z only, which shows only through a perspective.
+        seen = "perspective(1000px)" if d == "center" else ""
+        out.append(two(f"slide-bck-{d}", [tf(seen, "translateZ(0)", shift(d, 0))],
+                       [tf(seen, "translateZ(-380px)", shift(d, 190))]))
+        out.append(two(f"slide-fwd-{d}", [tf(seen, "translateZ(0)", shift(d, 0))],
+                       [tf(seen, "translateZ(150px)", shift(d, 150))]))
     for d in EIGHT:
         out.append(two(f"slide-in-{d}", [tf(shift(d, 900)), ("opacity", "0")],
                        [tf(shift(d, 0)), ("opacity", "1")]))
@@ -327,7 +330,7 @@ def rotate_family():
         rule_out = [("animation-name", f"rotate-out-{key}"), ("transform-origin", pivot)]
         out.append(two(f"rotate-in-{key}", [tf(f"rotate3d(0, 0, 1, {deg(in_angle)})"), ("opacity", "0")],
                        [tf("translate3d(0, 0, 0)"), ("opacity", "1")], rule_in, "two"))
-        out.append(two(f"rotate-out-{key}", [("opacity", "1")],
+        out.append(two(f"rotate-out-{key}", [tf("rotate3d(0, 0, 1, 0deg)"), ("opacity", "1")],
                        [tf(f"rotate3d(0, 0, 1, {deg(out_angle)})"), ("opacity", "0")], rule_out, "two"))
     return out
 
@@ -335,6 +338,10 @@ def rotate_family():
 # --- flip --------------------------------------------------------------------------------
 
 def flip_family():
+    # One turning sense for every flip that names an edge or a corner: that edge or corner moves
+    # away from the viewer. rotateX(+a) sends the top edge back, rotateY(+a) the right edge,
+    # rotate3d(1, 1, 0, +a) the top-right corner and rotate3d(-1, 1, 0, +a) the bottom-right one.
+    # So a flip tips it away first, an entrance starts with it nearest, an exit ends with it farthest.
     out = []
     plain = {
         "horizontal-bottom": ("rotateX", -180, ""), "horizontal-top": ("rotateX", 180, ""),
@@ -349,9 +356,9 @@ def flip_family():
         else:
             out.append(two(f"flip-{key}", [tf(f"{fn}(0deg)")], [tf(f"{fn}({deg(angle)})")]))
     diag = {
-        "1-tr": (DIAG_1, -180, ""), "1-bl": (DIAG_1, 180, ""), "1-fwd": (DIAG_1, -180, "150px"),
+        "1-tr": (DIAG_1, 180, ""), "1-bl": (DIAG_1, -180, ""), "1-fwd": (DIAG_1, -180, "150px"),
         "1-bck": (DIAG_1, -180, "-240px"),
-        "2-tl": (DIAG_2, 180, ""), "2-br": (DIAG_2, -180, ""), "2-fwd": (DIAG_2, 180, "150px"),
+        "2-tl": (DIAG_2, -180, ""), "2-br": (DIAG_2, 180, ""), "2-fwd": (DIAG_2, 180, "150px"),
         "2-bck": (DIAG_2, 180, "-240px"),
     }
     for key, (axis, angle, z) in diag.items():
@@ -394,11 +401,11 @@ def flip_family():
     # (turned, at rest) pairs; the diagonal ones keep their axis at rest.
     entries = {
         "hor-bottom": ("rotateX(75deg)", "rotateX(0deg)"), "hor-top": ("rotateX(-75deg)", "rotateX(0deg)"),
-        "ver-left": ("rotateY(-75deg)", "rotateY(0deg)"), "ver-right": ("rotateY(75deg)", "rotateY(0deg)"),
+        "ver-left": ("rotateY(75deg)", "rotateY(0deg)"), "ver-right": ("rotateY(-75deg)", "rotateY(0deg)"),
         "diag-1-tr": (f"rotate3d({DIAG_1}, -75deg)", f"rotate3d({DIAG_1}, 0deg)"),
         "diag-1-bl": (f"rotate3d({DIAG_1}, 75deg)", f"rotate3d({DIAG_1}, 0deg)"),
-        "diag-2-tl": (f"rotate3d({DIAG_2}, -75deg)", f"rotate3d({DIAG_2}, 0deg)"),
-        "diag-2-br": (f"rotate3d({DIAG_2}, 75deg)", f"rotate3d({DIAG_2}, 0deg)"),
+        "diag-2-tl": (f"rotate3d({DIAG_2}, 75deg)", f"rotate3d({DIAG_2}, 0deg)"),
+        "diag-2-br": (f"rotate3d({DIAG_2}, -75deg)", f"rotate3d({DIAG_2}, 0deg)"),
     }
     for key, (turned, rest) in entries.items():
         out.append(two(f"flip-in-{key}", [tf(turned), ("opacity", "0")], [tf(rest), ("opacity", "1")]))
@@ -407,8 +414,8 @@ def flip_family():
         "ver-left": ("rotateY(-65deg)", "rotateY(0deg)"), "ver-right": ("rotateY(65deg)", "rotateY(0deg)"),
         "diag-1-tr": (f"rotate3d({DIAG_1}, 65deg)", f"rotate3d({DIAG_1}, 0deg)"),
         "diag-1-bl": (f"rotate3d({DIAG_1}, -65deg)", f"rotate3d({DIAG_1}, 0deg)"),
-        "diag-2-tl": (f"rotate3d({DIAG_2}, 65deg)", f"rotate3d({DIAG_2}, 0deg)"),
-        "diag-2-br": (f"rotate3d({DIAG_2}, -65deg)", f"rotate3d({DIAG_2}, 0deg)"),
+        "diag-2-tl": (f"rotate3d({DIAG_2}, -65deg)", f"rotate3d({DIAG_2}, 0deg)"),
+        "diag-2-br": (f"rotate3d({DIAG_2}, 65deg)", f"rotate3d({DIAG_2}, 0deg)"),
     }
     for key, (turned, rest) in exits.items():
         out.append(two(f"flip-out-{key}", [tf(rest), ("opacity", "1")], [tf(turned), ("opacity", "0")]))
@@ -514,14 +521,14 @@ def slit_family():
             "diagonal-2": lambda a: f"rotate3d({DIAG_2}, {deg(a)})"}
     for key, fn in axes.items():
         out.append(Template(f"slit-in-{key}", [
-            ("0%", [tf("translateZ(-900px)", fn(90)), ("opacity", "0")]),
-            ("55%", [tf("translateZ(-180px)", fn(86)), ("opacity", "1"), ("animation-timing-function", "ease-in")]),
-            ("100%", [tf("translateZ(0)", fn(0)), ("animation-timing-function", "ease-out")]),
+            ("0%", [tf("translateZ(-900px)", fn(90)), ("opacity", "0"), ("animation-timing-function", "ease-in")]),
+            ("55%", [tf("translateZ(-180px)", fn(86)), ("opacity", "1"), ("animation-timing-function", "ease-out")]),
+            ("100%", [tf("translateZ(0)", fn(0))]),
         ]))
         out.append(Template(f"slit-out-{key}", [
             ("0%", [tf("translateZ(0)", fn(0)), ("opacity", "1")]),
             ("45%", [tf("translateZ(-180px)", fn(86)), ("opacity", "1"), ("animation-timing-function", "ease-in")]),
-            ("100%", [tf("translateZ(-900px)", fn(90)), ("opacity", "0"), ("animation-timing-function", "ease-out")]),
+            ("100%", [tf("translateZ(-900px)", fn(90)), ("opacity", "0")]),
         ]))
     return out
 
@@ -664,7 +671,9 @@ def bounce_family():
             (["40%", "45%"], [("opacity", "1"), tf(move.format(px(-24 * away)), f"{stretch}(0.9)")]),
             ("to", [("opacity", "0"), tf(move.format(px(2000 * away)), f"{stretch}(2.5)")]),
         ], layout="two"))
-    # Drops that bounce to rest in place, or bounce and leave, along one axis.
+    # Hops in place, drops that bounce to rest, or bounces that leave, along one axis. The sign
+    # is the side the hops go to: for a side its own, for a depth the one it comes from, since
+    # -fwd moves towards the viewer (from far away) and -bck away from the viewer (from near).
     axes = {"top": ("translateY", -1), "bottom": ("translateY", 1),
             "left": ("translateX", -1), "right": ("translateX", 1),
             "fwd": ("translateZ", -1), "bck": ("translateZ", 1)}
@@ -676,9 +685,10 @@ def bounce_family():
     for key, (fn, sign) in axes.items():
         k = scale[fn] * sign
         if key in ("top", "bottom", "left", "right"):
+            # An attention seeker: it starts and ends where the element sits.
             out.append(Template(f"bounce-{key}", [
-                ("0%", [at(fn, 48 * k), ("animation-timing-function", "ease-in")]),
-                (["25%", "58%", "80%", "94%", "100%"], [at(fn, 0), ("animation-timing-function", "ease-out")]),
+                (["0%", "25%", "58%", "80%", "94%", "100%"], [at(fn, 0), ("animation-timing-function", "ease-out")]),
+                ("12%", [at(fn, 48 * k), ("animation-timing-function", "ease-in")]),
                 ("42%", [at(fn, 26 * k), ("animation-timing-function", "ease-in")]),
                 ("70%", [at(fn, 13 * k), ("animation-timing-function", "ease-in")]),
                 ("88%", [at(fn, 6 * k), ("animation-timing-function", "ease-in")]),
@@ -695,14 +705,16 @@ def bounce_family():
             ("84%", [at(fn, 30 * k), ("animation-timing-function", "ease-in")]),
             ("97%", [at(fn, 9 * k), ("animation-timing-function", "ease-in")]),
         ]))
+        # Leaving, the hops go the way the element leaves: its side, or for a depth the way it moves.
+        leave = sign if fn != "translateZ" else -sign
+        ko = scale[fn] * leave
         out.append(Template(f"bounce-out-{key}", [
             (["0%", "16%", "40%"], [at(fn, 0), ("animation-timing-function", "ease-out")]),
-            ("8%", [at(fn, 10 * k), ("animation-timing-function", "ease-in")]),
-            ("28%", [at(fn, 28 * k), ("animation-timing-function", "ease-in")]),
-            ("56%", [at(fn, 60 * k), ("animation-timing-function", "ease-in")]),
-            ("72%", [at(fn, 0), ("animation-timing-function", "ease-out"), ("opacity", "1")]),
-            ("100%", [at(fn, (700 if fn != "translateZ" else 900) * sign), ("animation-timing-function", "ease-in"),
-                      ("opacity", "0")]),
+            ("8%", [at(fn, 10 * ko), ("animation-timing-function", "ease-in")]),
+            ("28%", [at(fn, 28 * ko), ("animation-timing-function", "ease-in")]),
+            ("56%", [at(fn, 60 * ko), ("animation-timing-function", "ease-in")]),
+            ("72%", [at(fn, 0), ("animation-timing-function", "ease-in"), ("opacity", "1")]),
+            ("100%", [at(fn, (700 if fn != "translateZ" else 900) * leave), ("opacity", "0")]),
         ]))
     return out
 
@@ -931,20 +943,20 @@ def focus_blur_family():
 def flicker_family():
     out = []
 
-    def bursts(name, dark, gaps, light="1"):
-        """On, with short dark gaps: each gap is a (start, end) pair of percentages."""
-        events = [(0, [("opacity", light)])]
+    def bursts(name, dark, gaps):
+        """Fully on, with short dark gaps: each gap is a (start, end) pair of percentages."""
+        events = [(0, [("opacity", "1")])]
         for a, b in gaps:
-            events += [(a - 0.01, [("opacity", light)]), (a, [("opacity", dark)]), (b, [("opacity", dark)]),
-                       (b + 0.01, [("opacity", light)])]
-        events.append((100, [("opacity", light)]))
+            events += [(a - 0.01, [("opacity", "1")]), (a, [("opacity", dark)]), (b, [("opacity", dark)]),
+                       (b + 0.01, [("opacity", "1")])]
+        events.append((100, [("opacity", "1")]))
         return Template(name, grouped(events))
 
     out.append(bursts("flicker-1", "0", [(37, 38.5), (52, 53)]))
     out.append(bursts("flicker-2", "0.2", [(27, 28.5), (66, 67.5)]))
     out.append(bursts("flicker-3", "0", [(32.8, 34.2), (35.9, 36.6), (39.5, 41), (43.3, 44), (88, 90)]))
     out.append(bursts("flicker-4", "0.3", [(12, 13.5), (28, 29), (54, 56), (71.2, 72), (92, 93)]))
-    out.append(bursts("flicker-5", "0.1", [(6, 7), (19, 21.5), (47, 48.5), (80, 81.5)], light="0.95"))
+    out.append(bursts("flicker-5", "0.1", [(6, 7), (19, 21.5), (47, 48.5), (80, 81.5)]))
 
     def switch(name, pairs):
         return Template(name, grouped([(p, [("opacity", o)]) for p, o in pairs]))
@@ -1015,11 +1027,40 @@ FAMILIES = {
 }
 
 
+def offset(selector: str) -> float:
+    named = {"from": 0.0, "to": 100.0}
+    return named[selector] if selector in named else float(selector.rstrip("%"))
+
+
+def accelerate_exit(t: Template) -> Template:
+    """An exit speeds up as it leaves: the keyframe that starts the last change of each property
+    runs on ease-in, unless the template times it already. Visibility switches, it has no speed."""
+    if not re.search(r"-out(-|$)", t.name) or any(p == "animation-timing-function" for p, _ in t.rule or []):
+        return t
+    frames = []  # (offset, block index, property, value)
+    for i, (sels, decls) in enumerate(t.blocks):
+        for sel in [sels] if isinstance(sels, str) else sels:
+            frames += [(offset(sel), i, p, v) for p, v in decls if p not in ("animation-timing-function", "visibility")]
+    starts = set()
+    for prop in {p for _, _, p, _ in frames}:
+        own = sorted((o, i, v) for o, i, p, v in frames if p == prop)
+        end = [v for o, _, v in own if o == 100]
+        before = [(o, i, v) for o, i, v in own if o < 100]
+        assert before and end, f"{t.name}: {prop} needs a keyframe before and at the end"
+        if before[-1][2] != end[0]:
+            starts.add(before[-1][1])
+    blocks = []
+    for i, (sels, decls) in enumerate(t.blocks):
+        timed = any(p == "animation-timing-function" for p, _ in decls)
+        blocks.append((sels, decls + [("animation-timing-function", "ease-in")] if i in starts and not timed else decls))
+    return Template(t.name, blocks, t.rule, t.layout)
+
+
 def main() -> None:
     seen: set = set()
     for file_name, family in FAMILIES.items():
         assert file_name not in HAND_WRITTEN
-        templates = sorted(family(), key=lambda t: t.name)
+        templates = sorted((accelerate_exit(t) for t in family()), key=lambda t: t.name)
         for t in templates:
             assert t.name not in seen, f"duplicate animation {t.name}"
             seen.add(t.name)

@@ -22,18 +22,19 @@ struct QuorvaneLock {
 // Reads a lock file's text (object form or a one-element array).
 std::expected<QuorvaneLock, JsonError> read_lock_json(std::string_view text);
 
-// The directories, besides the working directory, in which a stale output may be deleted:
-// every project's output directory (`outputDirPath`, else `quorvane/dist`) and the parent
-// directory of every shared output, all joined to the working directory.
+// The directories in which a stale output may be deleted: every project's output directory
+// (`outputDirPath`, else `quorvane/dist`) and the directory of its `singleOutputFileName`, and
+// the directory of every non-empty shared `outputPath`, all joined to the working directory.
 std::vector<std::filesystem::path> lock_output_dirs(const std::filesystem::path& working_dir,
                                                     const ConfigFs& config);
 
 // Deletes the outputs listed in the lock file that no output of this build has, then writes
 // the lock file with this build's output paths. A listed path is deleted only when it is a
-// regular file inside the working directory or one of `output_dirs` and is not a file that
-// this build wrote (whatever path text reached it); other paths are left alone with a warning
-// on standard error, as are listed paths that no longer exist.
+// regular file named "*.css" directly in one of `lock_output_dirs`, not written by this build
+// (whatever path text reached it), not one of a project's input paths or below one, and not a
+// critical page or one of the engine's own files. Other paths are left alone with a warning on
+// standard error, as are listed paths that no longer exist.
 Status update_lock_file(const std::filesystem::path& working_dir, std::span<const OutputCss> outputs,
-                        std::span<const std::filesystem::path> output_dirs);
+                        const ConfigFs& config);
 
 }  // namespace quorvane

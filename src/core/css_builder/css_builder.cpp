@@ -8,6 +8,7 @@
 #include "core/config/lock_file.hpp"
 #include "core/css_builder/css_builder_base.hpp"
 #include "core/css_builder/css_builder_fs.hpp"
+#include "core/css_builder/output_clash.hpp"
 #include "core/css_builder/sheet_assembly.hpp"
 #include "core/css_builder/token_origin.hpp"
 #include "core/css_generator/class_selector.hpp"
@@ -27,13 +28,13 @@ Result<CssBuilder> CssBuilder::create(const ConfigFs& config, const fs::path& wo
   return CssBuilder(std::move(parser_fs), std::move(*generator), config, working_dir, std::move(*critical));
 }
 
-Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells() const {
+Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<fs::path>& inputs_read) const {
   std::vector<OutputSpells> outputs;
   for (std::size_t index = 0; index < config_->projects.size(); ++index) {
     const ConfigFsProject& project = config_->projects[index];
     const fs::path output_dir = *current_dir_ / fs::path(project.output_dir_path.value_or(std::string(DEFAULT_OUTPUT_DIR)));
     if (!project.single_output_file_name) {
-      auto files = collect_classes_per_file(parser_fs_, project.input_paths, output_dir);
+      auto files = collect_classes_per_file(parser_fs_, project.input_paths, output_dir, &inputs_read);
       if (!files) return fail(std::move(files.error()));
       for (FileClasses& file : *files) {
         auto spells = spells_from_classes(std::move(file.classes), config_->shared_spells, config_->scrolls);
@@ -45,7 +46,7 @@ Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells() const {
     std::vector<std::string> tokens;
     std::unordered_set<std::string> seen;
     for (const std::string& input : project.input_paths) {
-      if (auto collected = collect_classes_into(parser_fs_, *current_dir_ / input, tokens, seen); !collected) {
+      if (auto collected = collect_classes_into(parser_fs_, *current_dir_ / input, tokens, seen, &inputs_read); !collected) {
         return fail(std::move(collected.error()));
       }
     }
@@ -88,9 +89,15 @@ Result<std::vector<OutputCss>> CssBuilder::many_sheets(std::vector<OutputSpells>
       Pending next{std::move(*parts), std::nullopt, notices};
       // The cache holds what the sheet needs from here on, its tokens included.
       std::vector<Spell>().swap(item.spells);
-      if (auto text = optimizer_text(next.parts, SheetOptions{})) {
+      auto text = optimizer_text(next.parts, SheetOptions{});
+      if (!text) {
+        stopped = std::move(text.error());
+        stopped_notices = notices;
+        break;
+      }
+      if (*text) {
         next.text = texts.size();
-        texts.push_back(std::move(*text));
+        texts.push_back(std::move(**text));
       }
       pending.push_back(std::move(next));
     }
@@ -147,7 +154,8 @@ Result<std::optional<std::string>> CssBuilder::section_css(const std::optional<s
 
 Status CssBuilder::build() const {
   // Phase A: every text is computed before anything is written.
-  auto output_spells = collect_output_spells();
+  std::vector<fs::path> inputs_read;
+  auto output_spells = collect_output_spells(inputs_read);
   if (!output_spells) return fail(std::move(output_spells.error()));
 
   std::vector<OutputCss> project_outputs;
@@ -196,6 +204,11 @@ Status CssBuilder::build() const {
     }
   }
 
+  const std::span<const OutputCss> shared_list = shared_outputs ? *shared_outputs : std::span<const OutputCss>{};
+  if (auto clash = check_output_clashes(*current_dir_, *config_, project_outputs, shared_list, inputs_read); !clash) {
+    return clash;
+  }
+
   // Phase B: the writes, in order; the first failure stops the rest.
   if (auto written = write_output_files(project_outputs); !written) return written;
   if (shared_outputs) {
@@ -204,10 +217,10 @@ Status CssBuilder::build() const {
   if (config_->lock.value_or(false)) {
     std::vector<OutputCss> all = project_outputs;
     if (shared_outputs) all.insert(all.end(), shared_outputs->begin(), shared_outputs->end());
-    if (auto locked = update_lock_file(*current_dir_, all, lock_output_dirs(*current_dir_, *config_)); !locked) return locked;
+    if (auto locked = update_lock_file(*current_dir_, all, *config_); !locked) return locked;
   }
   if (critical_outputs) {
-    if (auto injected = inject_critical_css(*current_dir_, critical_css_regex_, *critical_outputs); !injected) {
+    if (auto injected = inject_critical_css(*current_dir_, *critical_outputs); !injected) {
       return injected;
     }
   }

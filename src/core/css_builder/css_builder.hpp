@@ -43,7 +43,8 @@ class CssBuilder {
         current_dir_(&current_dir),
         critical_css_regex_(std::move(critical_css_regex)) {}
 
-  Result<std::vector<OutputSpells>> collect_output_spells() const;
+  // The outputs' spells; the path of every input file read is added to `inputs_read`.
+  Result<std::vector<OutputSpells>> collect_output_spells(std::vector<std::filesystem::path>& inputs_read) const;
   // The optimised sheets of several outputs, in order; each item's spells are released once its
   // sheet is made.
   Result<std::vector<OutputCss>> many_sheets(std::vector<OutputSpells>& items) const;

@@ -7,6 +7,7 @@
 
 #include "core/css_builder/sheet_assembly.hpp"
 #include "platform/regex.hpp"
+#include "platform/unicode.hpp"
 
 namespace quorvane {
 namespace {
@@ -28,19 +29,26 @@ bool ordered_before(std::optional<std::uint32_t> wa, std::string_view a, std::op
 
 }  // namespace
 
-std::optional<std::uint32_t> media_min_width(std::string_view rule) {
-  // Checked search: the text is anyone's, and a text that is not UTF-8 has no width.
-  auto match = min_width_regex().find(rule);
+Result<std::optional<std::uint32_t>> media_min_width(std::string_view rule) {
+  // The text is anyone's, and a text that is not UTF-8 has no width.
+  if (!is_valid_utf8(rule)) return std::nullopt;
+  auto found = min_width_regex().find(rule, 0, true);
+  if (!found) return fail(EngineError::regex(std::move(found.error())));
+  const auto& match = *found;
   if (!match) return std::nullopt;
   const std::string_view digits = match->group_or_empty(1);
   std::uint32_t value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
+  return std::optional<std::uint32_t>(value);
 }
 
-bool compare_by_min_width(std::string_view a, std::string_view b) {
-  return ordered_before(media_min_width(a), a, media_min_width(b), b);
+Result<bool> compare_by_min_width(std::string_view a, std::string_view b) {
+  auto wa = media_min_width(a);
+  if (!wa) return fail(std::move(wa.error()));
+  auto wb = media_min_width(b);
+  if (!wb) return fail(std::move(wb.error()));
+  return ordered_before(*wa, a, *wb, b);
 }
 
 Result<std::vector<std::string>> build_rules_from_spells(const CssGenerator& generator,

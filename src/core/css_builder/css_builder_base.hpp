@@ -21,11 +21,12 @@ namespace quorvane {
 Result<std::vector<std::string>> build_rules_from_spells(const CssGenerator& generator,
                                                          const std::vector<Spell>& spells);
 
-// The number after the first "min-width:" (white space allowed) of a rule text, if it fits 32 bits.
-std::optional<std::uint32_t> media_min_width(std::string_view rule);
+// The number after the first "min-width:" (white space allowed) of a rule text, if it fits 32
+// bits; a pattern engine error is returned as an error.
+Result<std::optional<std::uint32_t>> media_min_width(std::string_view rule);
 
 // True when media rule a sorts before b: by width, rules without one last in byte order.
-bool compare_by_min_width(std::string_view a, std::string_view b);
+Result<bool> compare_by_min_width(std::string_view a, std::string_view b);
 
 // The optimised CSS of one project output.
 Result<OutputCss> build_output_css(const CssGenerator& generator, const OutputSpells& item);

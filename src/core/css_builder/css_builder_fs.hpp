@@ -12,14 +12,22 @@
 #include "core/css_generator/css_generator_base.hpp"
 #include "core/engine_error.hpp"
 #include "core/spell/spell.hpp"
-#include "platform/regex.hpp"
 
 namespace quorvane {
 
+// What an injected block looks like, as a pattern: the opening tag, then the shortest run up
+// to the first "</style>". remove_critical_blocks finds exactly its matches, linearly.
 inline constexpr std::string_view CRITICAL_CSS_PATTERN = "(?s)<style data-quorvane-critical-css>.*?</style>";
+inline constexpr std::string_view CRITICAL_STYLE_OPEN = "<style data-quorvane-critical-css>";
+inline constexpr std::string_view STYLE_CLOSE = "</style>";
 
-// "<style data-quorvane-critical-css>{}</style>".
+// "<style data-quorvane-critical-css>{}</style>", every "</style" of the CSS (in any case)
+// written as "<\/style", which means the same to CSS but cannot end the element early.
 std::string critical_style_tag(std::string_view css);
+
+// The text with every earlier injected block removed: the matches of CRITICAL_CSS_PATTERN,
+// left to right without overlap, found by plain searches in linear time.
+std::string remove_critical_blocks(std::string_view html);
 
 // The optimised CSS of a section's styles: spell rules first, then the texts of file entries.
 Result<std::string> style_section_css(const CssGenerator& generator, const std::optional<ScrollMap>& scrolls,
@@ -29,7 +37,8 @@ Result<std::string> style_section_css(const CssGenerator& generator, const std::
 Status write_output_files(const std::vector<OutputCss>& outputs);
 
 // Replaces earlier injected blocks in each HTML file by the new block before its last "</head>".
-Status inject_critical_css(const std::filesystem::path& working_dir, const Regex& critical_pattern,
-                           const std::vector<OutputCss>& outputs);
+// A page keeps its owner, mode and links; one deleted meanwhile stays deleted (with a notice),
+// one edited meanwhile is read again and injected again.
+Status inject_critical_css(const std::filesystem::path& working_dir, const std::vector<OutputCss>& outputs);
 
 }  // namespace quorvane

@@ -138,7 +138,7 @@ struct Ordered {
 };
 
 // Plain rules and keyframes in spell order, media rules stably sorted by width.
-Ordered ordered(const std::vector<const SpellCss*>& parts) {
+Result<Ordered> ordered(const std::vector<const SpellCss*>& parts) {
   Ordered out;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const SpellCss& part = *parts[i];
@@ -152,7 +152,11 @@ Ordered ordered(const std::vector<const SpellCss*>& parts) {
     };
     std::vector<Keyed> keyed;
     keyed.reserve(out.media.size());
-    for (const Placed& rule : out.media) keyed.push_back({media_min_width(rule.text), rule});
+    for (const Placed& rule : out.media) {
+      auto width = media_min_width(rule.text);
+      if (!width) return fail(std::move(width.error()));
+      keyed.push_back({*width, rule});
+    }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
       if (a.width && b.width) return *a.width < *b.width;
       if (a.width) return true;
@@ -299,28 +303,33 @@ Result<std::vector<SpellCss>> spell_css_of(const CssGenerator& generator, const 
   return parts;
 }
 
-std::vector<std::string> ordered_rule_texts(const std::vector<const SpellCss*>& parts) {
-  const Ordered rules = ordered(parts);
+Result<std::vector<std::string>> ordered_rule_texts(const std::vector<const SpellCss*>& parts) {
+  auto rules = ordered(parts);
+  if (!rules) return fail(std::move(rules.error()));
   std::vector<std::string> texts;
-  texts.reserve(rules.plain.size() + rules.media.size());
-  for (const Placed& rule : rules.plain) texts.push_back(real_text(*parts[rule.spell], rule.text));
-  for (const Placed& rule : rules.media) texts.push_back(real_text(*parts[rule.spell], rule.text));
+  texts.reserve(rules->plain.size() + rules->media.size());
+  for (const Placed& rule : rules->plain) texts.push_back(real_text(*parts[rule.spell], rule.text));
+  for (const Placed& rule : rules->media) texts.push_back(real_text(*parts[rule.spell], rule.text));
   return texts;
 }
 
-std::string joined_sheet(const std::vector<const SpellCss*>& parts) {
+Result<std::string> joined_sheet(const std::vector<const SpellCss*>& parts) {
+  auto texts = ordered_rule_texts(parts);
+  if (!texts) return fail(std::move(texts.error()));
   std::string css;
-  for (const std::string& rule : ordered_rule_texts(parts)) css += rule;
+  for (const std::string& rule : *texts) css += rule;
   return css;
 }
 
-std::optional<std::string> optimizer_text(const std::vector<const SpellCss*>& parts, SheetOptions options) {
+Result<std::optional<std::string>> optimizer_text(const std::vector<const SpellCss*>& parts, SheetOptions options) {
   std::size_t stand_in_uses = 0;
   if (options.stand_ins) {
     for (const SpellCss* part : parts) stand_in_uses += part->stand_in_uses;
   }
-  if (!options.group_media && stand_in_uses == 0) return std::nullopt;
-  const Ordered rules = ordered(parts);
+  if (!options.group_media && stand_in_uses == 0) return std::optional<std::string>();
+  auto ordered_rules = ordered(parts);
+  if (!ordered_rules) return fail(std::move(ordered_rules.error()));
+  const Ordered& rules = *ordered_rules;
   std::string css;
   std::vector<std::string> real;  // media texts with their selectors back, when stand-ins are off
   std::vector<Placed> media = rules.media;
@@ -344,8 +353,8 @@ std::optional<std::string> optimizer_text(const std::vector<const SpellCss*>& pa
     for (const Placed& rule : media) css += rule.text;
   }
   // Every mark in the sheet must be a stand-in, or the selectors could not be put back.
-  if (stand_in_uses > 0 && count_occurrences(css, STAND_IN_MARK) != stand_in_uses) return std::nullopt;
-  return css;
+  if (stand_in_uses > 0 && count_occurrences(css, STAND_IN_MARK) != stand_in_uses) return std::optional<std::string>();
+  return std::optional<std::string>(std::move(css));
 }
 
 std::optional<std::string> finished_sheet(const std::vector<const SpellCss*>& parts, SheetOptions options,
@@ -364,7 +373,9 @@ std::optional<std::string> finished_sheet(const std::vector<const SpellCss*>& pa
 
 std::expected<std::string, SheetError> optimize_joined(const CssGenerator& generator,
                                                        const std::vector<const SpellCss*>& parts) {
-  const Ordered rules = ordered(parts);
+  auto ordered_rules = ordered(parts);
+  if (!ordered_rules) return std::unexpected(SheetError{std::move(ordered_rules.error()), std::nullopt});
+  const Ordered& rules = *ordered_rules;
   std::string css;
   std::vector<std::pair<std::size_t, std::size_t>> starts;  // (offset, spell) of every rule
   const auto add = [&](const Placed& rule) {
@@ -389,8 +400,10 @@ std::expected<std::string, SheetError> optimize_joined(const CssGenerator& gener
 std::expected<std::string, SheetError> optimize_parts(const CssGenerator& generator,
                                                       const std::vector<const SpellCss*>& parts,
                                                       SheetOptions options) {
-  if (auto text = optimizer_text(parts, options)) {
-    if (auto done = finished_sheet(parts, options, generator.optimizer().optimize(*text))) return std::move(*done);
+  auto text = optimizer_text(parts, options);
+  if (!text) return std::unexpected(SheetError{std::move(text.error()), std::nullopt});
+  if (*text) {
+    if (auto done = finished_sheet(parts, options, generator.optimizer().optimize(**text))) return std::move(*done);
   }
   // The sheet as joined, rule by rule, for the optimiser's own output or error.
   return optimize_joined(generator, parts);

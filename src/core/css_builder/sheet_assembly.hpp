@@ -68,14 +68,15 @@ Result<std::vector<SpellCss>> spell_css_of(const CssGenerator& generator, const 
 
 // The rule texts in sheet order, stand-ins replaced: plain rules and keyframes in spell order,
 // then media rules stably sorted by width.
-std::vector<std::string> ordered_rule_texts(const std::vector<const SpellCss*>& parts);
+// An engine error of the width search is an error.
+Result<std::vector<std::string>> ordered_rule_texts(const std::vector<const SpellCss*>& parts);
 
 // Those texts joined: the sheet as written for the optimiser without grouping or stand-ins.
-std::string joined_sheet(const std::vector<const SpellCss*>& parts);
+Result<std::string> joined_sheet(const std::vector<const SpellCss*>& parts);
 
 // The text the optimiser gets for the sheet: media grouped and stand-ins in, as the options
 // say; none when only the plain join will do.
-std::optional<std::string> optimizer_text(const std::vector<const SpellCss*>& parts, SheetOptions options);
+Result<std::optional<std::string>> optimizer_text(const std::vector<const SpellCss*>& parts, SheetOptions options);
 
 // The sheet from the optimiser's result for that text, stand-ins replaced by the selectors as
 // printed; none when the plain join must be optimised instead (a failure, or a stand-in left).

@@ -24,9 +24,10 @@ std::string format_number(double value) {
   return std::string(buffer, result.ptr);
 }
 
-std::string_view unit_of(const Regex& unit_regex, std::string_view text) {
+Result<std::string_view> unit_of(const Regex& unit_regex, std::string_view text) {
   const auto match = unit_regex.find(text);
-  return match ? match->text() : std::string_view{};
+  if (!match) return fail(EngineError::regex(match.error()));
+  return *match ? (*match)->text() : std::string_view{};
 }
 
 // Byte length of the white-space character at pos, 0 when there is none (also for bytes
@@ -133,7 +134,9 @@ std::string brace_list(const std::vector<std::string>& texts) {
 }  // namespace
 
 Result<double> parse_numeric_value(const Regex& number_regex, std::string_view text) {
-  const auto match = number_regex.find(text);
+  const auto found = number_regex.find(text);
+  if (!found) return fail(EngineError::regex(found.error()));
+  const auto& match = *found;
   if (!match) return fail(EngineError::invalid_input("No numeric value found in: " + std::string(text)));
   const std::string_view digits = match->group_or_empty(1);
   double value = 0;
@@ -187,8 +190,12 @@ Result<std::optional<FluidExpansion>> expand_fluid_sizes(const SizePatterns& pat
       if (!parsed) return fail(parsed.error());
       max_vw = *parsed;
     }
-    const std::string_view min_unit = unit_of(patterns.unit, min_text);
-    const std::string_view max_unit = unit_of(patterns.unit, max_text);
+    const auto min_unit_found = unit_of(patterns.unit, min_text);
+    if (!min_unit_found) return fail(min_unit_found.error());
+    const auto max_unit_found = unit_of(patterns.unit, max_text);
+    if (!max_unit_found) return fail(max_unit_found.error());
+    const std::string_view min_unit = *min_unit_found;
+    const std::string_view max_unit = *max_unit_found;
 
     FluidPlaceholder placeholder;
     if (is_fluid) {
@@ -207,8 +214,14 @@ Result<std::optional<FluidExpansion>> expand_fluid_sizes(const SizePatterns& pat
       placeholder.base += max_text;
       placeholder.base += ')';
     } else {
-      const std::string_view min_vw_unit = min_vw_text ? unit_of(patterns.unit, *min_vw_text) : DEFAULT_VIEWPORT_UNIT;
-      const std::string_view max_vw_unit = max_vw_text ? unit_of(patterns.unit, *max_vw_text) : DEFAULT_VIEWPORT_UNIT;
+      const auto min_vw_found =
+          min_vw_text ? unit_of(patterns.unit, *min_vw_text) : Result<std::string_view>(DEFAULT_VIEWPORT_UNIT);
+      if (!min_vw_found) return fail(min_vw_found.error());
+      const auto max_vw_found =
+          max_vw_text ? unit_of(patterns.unit, *max_vw_text) : Result<std::string_view>(DEFAULT_VIEWPORT_UNIT);
+      if (!max_vw_found) return fail(max_vw_found.error());
+      const std::string_view min_vw_unit = *min_vw_found;
+      const std::string_view max_vw_unit = *max_vw_found;
       std::string min_screen = format_number(min_vw);
       min_screen += min_vw_unit;
       std::string max_screen = format_number(max_vw);
@@ -303,7 +316,9 @@ Result<std::string> generate_rule_with_fluid_values(const SizePatterns& patterns
     out += ";}";
     return out;
   };
-  const std::vector<RegexMatch> calls = patterns.function_call.find_all(value);
+  const auto found = patterns.function_call.find_all(value);
+  if (!found) return fail(EngineError::regex(found.error()));
+  const std::vector<RegexMatch>& calls = *found;
   if (calls.empty()) return rule(value);
   auto expansion = expand_fluid_sizes(patterns, value, calls, property, selector);
   if (!expansion) return fail(expansion.error());

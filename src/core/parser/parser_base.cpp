@@ -115,16 +115,18 @@ std::vector<std::string> collect_classes_of_text(const Parser& /*parser*/, std::
   return tokens;
 }
 
-void collect_classes_by_regex(std::string_view text, const Regex& pattern, ClassSplitter splitter,
-                              std::vector<std::string>& tokens, std::unordered_set<std::string>& seen,
-                              CaptureMode mode) {
+Status collect_classes_by_regex(std::string_view text, const Regex& pattern, ClassSplitter splitter,
+                                std::vector<std::string>& tokens, std::unordered_set<std::string>& seen,
+                                CaptureMode mode) {
   // Validate once, then let every search skip PCRE2's own check of the rest of the text.
   std::optional<std::string> repaired;
   if (!is_valid_utf8(text)) text = repaired.emplace(utf8_lossy(text));
 
   std::size_t pos = 0;
   while (pos <= text.size()) {
-    const auto m = pattern.find(text, pos, true);
+    const auto found = pattern.find(text, pos, true);
+    if (!found) return fail(EngineError::regex(found.error()));
+    const auto& m = *found;
     if (!m) break;
     std::string_view captured;
     if (mode == CaptureMode::Quoted) {
@@ -146,6 +148,7 @@ void collect_classes_by_regex(std::string_view text, const Regex& pattern, Class
     }
     pos = next_search_start(text, *m);
   }
+  return {};
 }
 
 std::vector<std::string> split_class_list(std::string_view text) {
@@ -159,13 +162,25 @@ std::string strip_unbalanced_brackets(std::string_view text) {
   return std::string(strip_brackets(text, scratch));
 }
 
-void collect_classes_with_patterns(const Parser& parser, std::string_view text, std::vector<std::string>& tokens,
-                                   std::unordered_set<std::string>& seen) {
-  collect_classes_by_regex(text, parser.class_name_quoted_regex, split_class_list, tokens, seen, CaptureMode::Quoted);
-  collect_classes_by_regex(text, parser.class_quoted_regex, split_class_list, tokens, seen, CaptureMode::Quoted);
-  collect_classes_by_regex(text, parser.template_regex, nullptr, tokens, seen, CaptureMode::Template);
-  collect_classes_by_regex(text, parser.class_name_braced_regex, split_class_list, tokens, seen, CaptureMode::Braced);
-  collect_classes_by_regex(text, parser.class_braced_regex, split_class_list, tokens, seen, CaptureMode::Braced);
+Status collect_classes_with_patterns(const Parser& parser, std::string_view text, std::vector<std::string>& tokens,
+                                     std::unordered_set<std::string>& seen) {
+  const struct {
+    const Regex& pattern;
+    ClassSplitter splitter;
+    CaptureMode mode;
+  } passes[] = {
+      {parser.class_name_quoted_regex, split_class_list, CaptureMode::Quoted},
+      {parser.class_quoted_regex, split_class_list, CaptureMode::Quoted},
+      {parser.template_regex, nullptr, CaptureMode::Template},
+      {parser.class_name_braced_regex, split_class_list, CaptureMode::Braced},
+      {parser.class_braced_regex, split_class_list, CaptureMode::Braced},
+  };
+  for (const auto& pass : passes) {
+    if (auto done = collect_classes_by_regex(text, pass.pattern, pass.splitter, tokens, seen, pass.mode); !done) {
+      return done;
+    }
+  }
+  return {};
 }
 
 }  // namespace quorvane

@@ -51,14 +51,15 @@ void collect_classes(const Parser& parser, std::string_view text, std::vector<st
 std::vector<std::string> collect_classes_of_text(const Parser& parser, std::string_view text);
 
 // One extraction pass with a compiled pattern; `splitter` may be null (one piece per match).
-void collect_classes_by_regex(std::string_view text, const Regex& pattern, ClassSplitter splitter,
-                              std::vector<std::string>& tokens, std::unordered_set<std::string>& seen,
-                              CaptureMode mode);
+// A pattern engine error (such as its match limit) ends the pass with that error.
+Status collect_classes_by_regex(std::string_view text, const Regex& pattern, ClassSplitter splitter,
+                                std::vector<std::string>& tokens, std::unordered_set<std::string>& seen,
+                                CaptureMode mode);
 
 // The five passes run with the compiled patterns themselves, in collect_classes' order: the
 // definition that collect_classes' scanner must match (used by its tests and benchmark).
-void collect_classes_with_patterns(const Parser& parser, std::string_view text, std::vector<std::string>& tokens,
-                                   std::unordered_set<std::string>& seen);
+Status collect_classes_with_patterns(const Parser& parser, std::string_view text, std::vector<std::string>& tokens,
+                                     std::unordered_set<std::string>& seen);
 
 // The pieces of the text between characters of the Unicode White_Space property.
 std::vector<std::string> split_class_list(std::string_view text);

@@ -85,7 +85,7 @@ std::optional<std::string> css_file_name(const fs::path& path) {
 }
 
 Status per_file(const ParserFs& parser_fs, const std::vector<std::string>& inputs, const fs::path& output_dir,
-                WalkPath& walk, std::vector<FileClasses>& items) {
+                WalkPath& walk, std::vector<FileClasses>& items, std::vector<fs::path>* files_read) {
   for (const std::string& input : inputs) {
     const fs::path full = parser_fs.current_dir / fs::path(input);
     const PathInfo info = examine(full);
@@ -94,6 +94,7 @@ Status per_file(const ParserFs& parser_fs, const std::vector<std::string>& input
       if (!name) return fail(EngineError::invalid_path(path_to_lossy_utf8(full)));
       auto text = read_file_utf8(full);
       if (!text) return fail(std::move(text.error()));
+      if (files_read) files_read->push_back(full);
       items.push_back(FileClasses{output_dir / *name, collect_classes_of_text(parser_fs.parser, *text)});
     } else if (info.kind == PathKind::Directory && std::ranges::find(walk, info.id) == walk.end()) {
       auto entries = sorted_dir_entries(full);
@@ -104,7 +105,7 @@ Status per_file(const ParserFs& parser_fs, const std::vector<std::string>& input
         texts.push_back(path_to_lossy_utf8(relative_to_if_under(entry, parser_fs.current_dir)));
       }
       walk.push_back(info.id);
-      Status walked = per_file(parser_fs, texts, output_dir, walk, items);
+      Status walked = per_file(parser_fs, texts, output_dir, walk, items, files_read);
       walk.pop_back();
       if (!walked) return walked;
     } else {
@@ -115,11 +116,12 @@ Status per_file(const ParserFs& parser_fs, const std::vector<std::string>& input
 }
 
 Status into(const ParserFs& parser_fs, const fs::path& path, std::vector<std::string>& tokens,
-            std::unordered_set<std::string>& seen, WalkPath& walk) {
+            std::unordered_set<std::string>& seen, WalkPath& walk, std::vector<fs::path>* files_read) {
   const PathInfo info = examine(path);
   if (info.kind == PathKind::File) {
     auto text = read_file_utf8(path);
     if (!text) return fail(std::move(text.error()));
+    if (files_read) files_read->push_back(path);
     collect_classes(parser_fs.parser, *text, tokens, seen);
     return {};
   }
@@ -128,7 +130,7 @@ Status into(const ParserFs& parser_fs, const fs::path& path, std::vector<std::st
     if (!entries) return fail(std::move(entries.error()));
     walk.push_back(info.id);
     for (const fs::path& entry : *entries) {
-      if (Status walked = into(parser_fs, entry, tokens, seen, walk); !walked) {
+      if (Status walked = into(parser_fs, entry, tokens, seen, walk, files_read); !walked) {
         walk.pop_back();
         return walked;
       }
@@ -144,17 +146,20 @@ Status into(const ParserFs& parser_fs, const fs::path& path, std::vector<std::st
 
 Result<std::vector<FileClasses>> collect_classes_per_file(const ParserFs& parser_fs,
                                                           const std::vector<std::string>& inputs,
-                                                          const fs::path& output_dir) {
+                                                          const fs::path& output_dir,
+                                                          std::vector<fs::path>* files_read) {
   std::vector<FileClasses> items;
   WalkPath walk;
-  if (Status walked = per_file(parser_fs, inputs, output_dir, walk, items); !walked) return fail(walked.error());
+  if (Status walked = per_file(parser_fs, inputs, output_dir, walk, items, files_read); !walked) {
+    return fail(walked.error());
+  }
   return items;
 }
 
 Status collect_classes_into(const ParserFs& parser_fs, const fs::path& path, std::vector<std::string>& tokens,
-                            std::unordered_set<std::string>& seen) {
+                            std::unordered_set<std::string>& seen, std::vector<fs::path>* files_read) {
   WalkPath walk;
-  return into(parser_fs, path, tokens, seen, walk);
+  return into(parser_fs, path, tokens, seen, walk, files_read);
 }
 
 Result<std::vector<fs::path>> sorted_dir_entries(const fs::path& path) {
@@ -163,7 +168,7 @@ Result<std::vector<fs::path>> sorted_dir_entries(const fs::path& path) {
   if (ec) return fail(io_error_from(ec));
   std::vector<fs::path> entries;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    entries.push_back(it->path());
+    if (!is_engine_temporary_name(it->path().filename().native())) entries.push_back(it->path());
   }
   if (ec) return fail(io_error_from(ec));
   std::stable_sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {

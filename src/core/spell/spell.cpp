@@ -146,8 +146,13 @@ Parsed<std::optional<Spell>> parse_spell_at_depth(std::string_view token, const 
     rest = parts->second;
   }
 
+  // The focus and the effects go into the selector, as the value goes into the declaration:
+  // the same stray characters would end the rule early and rewrite the rules after it.
+  if (!is_valid_spell_value(spell.focus) || !is_valid_spell_value(spell.effects)) return std::nullopt;
+
   std::string_view variables;
   if (auto parts = split_once(rest, "=")) {
+    if (!is_valid_spell_value(parts->second)) return std::nullopt;
     spell.component = std::string(parts->first);
     spell.component_target = std::string(parts->second);
     variables = parts->second;
@@ -181,6 +186,61 @@ Parsed<std::optional<Spell>> parse_spell(std::string_view token, const std::opti
 }
 
 }  // namespace
+
+bool is_valid_spell_value(std::string_view value) {
+  // The open brackets, "(" and "[", innermost last. A closer that does not match the innermost
+  // one is an ordinary token inside it, as CSS reads it. Brackets left open, and unbalanced
+  // braces inside brackets, make CSS that the optimiser rejects with an error: left to it.
+  std::string brackets;
+  char quote = 0;
+  bool escaped = false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(value[i]);
+    if (byte < 0x20 || byte == 0x7F) return false;
+    // U+0080 to U+009F, the C1 control characters.
+    if (byte == 0xC2 && i + 1 < value.size() && static_cast<unsigned char>(value[i + 1]) <= 0x9F) return false;
+    // An escape takes the next character as it is, a quote or a terminator included.
+    if (escaped) {
+      escaped = false;
+      continue;
+    }
+    const char c = value[i];
+    if (c == '\\') {
+      escaped = true;
+      continue;
+    }
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    switch (c) {
+      case '\'':
+      case '"':
+        quote = c;
+        break;
+      case '/':
+        if (i + 1 < value.size() && value[i + 1] == '*') return false;
+        break;
+      case '(':
+      case '[':
+        brackets.push_back(c);
+        break;
+      case ')':
+      case ']':
+        if (!brackets.empty() && brackets.back() == (c == ')' ? '(' : '[')) brackets.pop_back();
+        break;
+      case ';':
+      case '{':
+      case '}':
+        if (brackets.empty()) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  // A final backslash would escape the ";" that the generator writes after the value.
+  return quote == 0 && !escaped;
+}
 
 Result<std::optional<Spell>> Spell::create(std::string_view token, const std::optional<ScrollMap>& scrolls) {
   Nesting nesting;

@@ -34,6 +34,12 @@ struct Spell {
   bool operator==(const Spell&) const = default;
 };
 
+// Whether a spell's value (the text after the first "=") stays inside its own declaration once
+// it is written as CSS: no control character, every quote closed, and outside quotes no comment
+// opener "/*", and no ";", "{" or "}" outside brackets. A backslash escapes the next character.
+// A token whose value fails is not a spell, so that it cannot swallow the rules after it.
+bool is_valid_spell_value(std::string_view value);
+
 // The spell texts of the scroll of that name; never for a known property name.
 const std::vector<std::string>* find_scroll_spells(std::string_view name, const std::optional<ScrollMap>& scrolls);
 

@@ -1,0 +1,98 @@
+// Output paths against every other role a path plays in one build. Engine files and critical
+// pages are compared by path with links resolved; input files, which can be many, by the
+// device and inode of the file, one stat each, and only when an output already exists.
+#include "core/css_builder/output_clash.hpp"
+
+#include <optional>
+#include <set>
+#include <string_view>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/config/config_paths.hpp"
+#include "core/config/engine_files.hpp"
+#include "core/config/lock_file.hpp"
+#include "platform/files.hpp"
+
+namespace quorvane {
+namespace fs = std::filesystem;
+
+namespace {
+
+using FileId = std::pair<dev_t, ino_t>;
+
+std::optional<FileId> file_id(const fs::path& path) {
+  // A text with a NUL byte names no file; the system call would see only the part before it.
+  if (path.native().find('\0') != std::string::npos) return std::nullopt;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+// The outputs that the lock file records as written by an earlier build, as comparable paths.
+// An input file among them is a sheet this engine made, read back by inputs such as "**/*";
+// rebuilding it replaces nothing the user wrote. An absent or unreadable lock file records
+// nothing here: the lock update reports its own errors later.
+std::set<fs::path> earlier_outputs(const fs::path& working_dir, const ConfigFs& config) {
+  std::set<fs::path> out;
+  if (!config.lock.value_or(false)) return out;
+  auto text = read_file_utf8(working_dir / BASE_DIR_NAME / LOCK_FILE_NAME);
+  if (!text) return out;
+  auto lock = read_lock_json(*text);
+  if (!lock) return out;
+  for (const std::string& listed : lock->paths) out.insert(comparable_path(working_dir / fs::path(listed)));
+  return out;
+}
+
+Status clash(const OutputCss& output, std::string_view role) {
+  return fail(EngineError::invalid_input(fmt::format("Output path {} is also {}", output.path, role)));
+}
+
+}  // namespace
+
+Status check_output_clashes(const fs::path& working_dir, const ConfigFs& config,
+                            std::span<const OutputCss> project_outputs, std::span<const OutputCss> shared_outputs,
+                            std::span<const fs::path> inputs_read) {
+  const EngineFiles engine_files(working_dir);
+  std::set<fs::path> pages;
+  if (config.critical) {
+    for (const ConfigFsCritical& section : *config.critical) {
+      for (const std::string& page : section.file_to_inline_paths) pages.insert(comparable_path(working_dir / page));
+    }
+  }
+  struct Resolved {
+    const OutputCss* output;
+    fs::path path;
+    std::optional<FileId> id;
+  };
+  std::vector<Resolved> resolved;
+  resolved.reserve(project_outputs.size() + shared_outputs.size());
+  bool any_existing = false;
+  for (const auto list : {project_outputs, shared_outputs}) {
+    for (const OutputCss& output : list) {
+      const fs::path full = working_dir / fs::path(output.path);
+      resolved.push_back(Resolved{&output, comparable_path(full), file_id(full)});
+      any_existing = any_existing || resolved.back().id;
+    }
+  }
+  // Only an output that exists already can be a file the build read.
+  std::set<FileId> read;
+  std::set<fs::path> earlier;
+  if (any_existing) {
+    earlier = earlier_outputs(working_dir, config);
+    for (const fs::path& input : inputs_read) {
+      if (auto id = file_id(working_dir / input)) read.insert(*id);
+    }
+  }
+  for (const Resolved& item : resolved) {
+    if (auto role = engine_files.role_of(item.path)) return clash(*item.output, *role);
+    if (pages.contains(item.path)) return clash(*item.output, "a critical page");
+    if (item.id && read.contains(*item.id) && !earlier.contains(item.path)) return clash(*item.output, "an input file");
+  }
+  return {};
+}
+
+}  // namespace quorvane
