@@ -2,9 +2,13 @@
 // build with many style sheets does not pile up handles in the calling callback.
 #include "js_css_platform.hpp"
 
+#include <algorithm>
 #include <array>
+#include <thread>
 
 #include <fmt/format.h>
+
+#include "js_libraries.hpp"
 
 namespace quorvane::binding {
 namespace {
@@ -136,9 +140,118 @@ CssLibraryError library_error(napi_env env, napi_value exception) {
   const napi_value loc = named(env, exception, "loc");
   const auto line = number_of(env, named(env, loc, "line"));
   const auto column = number_of(env, named(env, loc, "column"));
-  if (line && column) text += fmt::format(" at line {}, column {}", static_cast<long long>(*line), static_cast<long long>(*column));
+  std::optional<CssLocation> location;
+  if (line && column) {
+    text += fmt::format(" at line {}, column {}", static_cast<long long>(*line), static_cast<long long>(*column));
+    if (*line >= 0 && *column >= 0 && *line <= 4294967295.0 && *column <= 4294967295.0) {
+      location = CssLocation{static_cast<std::uint32_t>(*line), static_cast<std::uint32_t>(*column)};
+    }
+  }
   const auto kind = string_of(env, named(env, named(env, exception, "data"), "type"));
-  return CssLibraryError{kind ? css_stage_of_error_kind(*kind) : CssStage::Parse, std::move(text)};
+  return CssLibraryError{kind ? css_stage_of_error_kind(*kind) : CssStage::Parse, std::move(text), location};
+}
+
+
+// Fewer sheets than this are minified on the calling thread: starting workers costs more.
+constexpr std::size_t WORKER_MIN_SHEETS = 64;
+constexpr std::size_t SHEETS_PER_WORKER = 64;
+constexpr unsigned MAX_WORKERS = 4;
+
+// A function (options, modulePath, count) -> { run(sheets), close() }. The workers start at
+// once and load lightningcss while the caller goes on. run gives an array of Uint8Array|null
+// by sheet, or null when the workers could not do the work: the calling thread blocks on a
+// shared counter that each worker bumps after posting a result, takes the results with
+// receiveMessageOnPort and feeds each worker two sheets at a time. close terminates them all.
+constexpr std::string_view WORKER_POOL_SOURCE = R"JS((function (options, modulePath, count) {
+  const { Worker, MessageChannel, receiveMessageOnPort } = process.getBuiltinModule('worker_threads');
+  const signal = new Int32Array(new SharedArrayBuffer(4));
+  const source = `
+    const { workerData } = require('worker_threads');
+    const { port, signal, options, modulePath } = workerData;
+    const post = (message) => { port.postMessage(message); Atomics.add(signal, 0, 1); Atomics.notify(signal, 0); };
+    let transform = null;
+    try { transform = require(modulePath).transform; } catch { post([-1, null]); }
+    if (transform) {
+      port.on('message', ([id, code]) => {
+        let out = null;
+        try {
+          out = transform({ ...options, code: Buffer.from(code.buffer, code.byteOffset, code.byteLength) }).code;
+        } catch { out = null; }
+        post([id, out]);
+      });
+    }`;
+  const workers = [];
+  const close = () => {
+    for (const w of workers) {
+      w.port.close();
+      w.worker.terminate();
+    }
+    workers.length = 0;
+  };
+  try {
+    for (let i = 0; i < count; i++) {
+      const { port1, port2 } = new MessageChannel();
+      const worker = new Worker(source, {
+        eval: true, workerData: { port: port2, signal, options, modulePath }, transferList: [port2],
+        stdout: true, stderr: true,
+      });
+      worker.unref();
+      workers.push({ worker, port: port1 });
+    }
+  } catch (error) {
+    close();
+    throw error;
+  }
+  let seen = 0;
+  const run = (sheets) => {
+    if (workers.length === 0) return null;
+    const results = new Array(sheets.length).fill(null);
+    let next = 0;
+    let done = 0;
+    let quiet = 0;
+    const feed = (w) => {
+      if (next < sheets.length) w.port.postMessage([next, sheets[next++]]);
+    };
+    for (const w of workers) { feed(w); feed(w); }
+    while (done < sheets.length) {
+      Atomics.wait(signal, 0, seen, 1000);
+      const now = Atomics.load(signal, 0);
+      if (now === seen) {
+        if (++quiet >= 60) return null;
+        continue;
+      }
+      quiet = 0;
+      seen = now;
+      for (const w of workers) {
+        for (let m = receiveMessageOnPort(w.port); m; m = receiveMessageOnPort(w.port)) {
+          const [id, code] = m.message;
+          if (id < 0) return null;
+          results[id] = code;
+          done++;
+          feed(w);
+        }
+      }
+    }
+    return results;
+  };
+  return { run, close };
+}))JS";
+
+// The bytes of a Uint8Array or Buffer.
+std::optional<std::string> bytes_of(napi_env env, napi_value value) {
+  bool is_typed = false;
+  if (value == nullptr || napi_is_typedarray(env, value, &is_typed) != napi_ok || !is_typed) return std::nullopt;
+  napi_typedarray_type type = napi_int8_array;
+  std::size_t length = 0;
+  void* data = nullptr;
+  napi_value buffer = nullptr;
+  std::size_t offset = 0;
+  if (napi_get_typedarray_info(env, value, &type, &length, &data, &buffer, &offset) != napi_ok ||
+      type != napi_uint8_array) {
+    return std::nullopt;
+  }
+  if (length == 0) return std::string();
+  return std::string(static_cast<const char*>(data), length);
 }
 
 }  // namespace
@@ -176,6 +289,119 @@ std::expected<std::string, CssLibraryError> JsCssLibrary::minify(std::string_vie
     return std::unexpected(CssLibraryError{CssStage::Print, "Failed to read the code buffer of lightningcss"});
   }
   return std::string(static_cast<const char*>(data), length);
+}
+
+JsCssLibrary::~JsCssLibrary() { close_workers(); }
+
+void JsCssLibrary::close_workers() const {
+  if (pool_ == nullptr) return;
+  HandleScope scope(env_);
+  napi_value pool = nullptr;
+  if (napi_get_reference_value(env_, pool_, &pool) == napi_ok) {
+    napi_value close = named(env_, pool, "close");
+    napi_value result = nullptr;
+    if (is_type(env_, close, napi_function)) napi_call_function(env_, pool, close, 0, nullptr, &result);
+  }
+  take_exception(env_);
+  napi_delete_reference(env_, pool_);
+  pool_ = nullptr;
+}
+
+void JsCssLibrary::expect_sheets(std::size_t count, const BrowserTargets& targets) const {
+  if (pool_ != nullptr || count < WORKER_MIN_SHEETS) return;
+  HandleScope scope(env_);
+  auto libraries = js_libraries(env_);
+  if (!libraries || libraries->lightningcss_path.empty()) {
+    take_exception(env_);
+    return;
+  }
+  bool same = false;
+  if (napi_strict_equals(env_, transform_, libraries->transform, &same) != napi_ok || !same) return;
+
+  napi_value source = string_value(env_, WORKER_POOL_SOURCE);
+  napi_value make_pool = nullptr;
+  if (source == nullptr || napi_run_script(env_, source, &make_pool) != napi_ok ||
+      !is_type(env_, make_pool, napi_function)) {
+    take_exception(env_);
+    return;
+  }
+  napi_value options = transform_options(env_, "", targets);
+  if (options == nullptr) {
+    take_exception(env_);
+    return;
+  }
+  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+  const auto wanted = static_cast<unsigned>((count + SHEETS_PER_WORKER - 1) / SHEETS_PER_WORKER);
+  const unsigned workers = std::max(1U, std::min({wanted, MAX_WORKERS, cores > 1 ? cores - 1 : 1U}));
+  napi_value args[3] = {options, string_value(env_, libraries->lightningcss_path), unsigned_number(env_, workers)};
+  napi_value undefined = nullptr;
+  napi_get_undefined(env_, &undefined);
+  napi_value pool = nullptr;
+  if (args[1] == nullptr || napi_call_function(env_, undefined, make_pool, 3, args, &pool) != napi_ok ||
+      !is_type(env_, pool, napi_object) || napi_create_reference(env_, pool, 1, &pool_) != napi_ok) {
+    take_exception(env_);
+    pool_ = nullptr;
+  }
+}
+
+std::optional<std::vector<std::optional<std::string>>> JsCssLibrary::minify_in_workers(
+    std::span<const std::string> sheets, const BrowserTargets& targets) const {
+  expect_sheets(sheets.size(), targets);
+  if (pool_ == nullptr) return std::nullopt;
+  HandleScope scope(env_);
+  napi_value pool = nullptr;
+  if (napi_get_reference_value(env_, pool_, &pool) != napi_ok || pool == nullptr) return std::nullopt;
+  napi_value run = named(env_, pool, "run");
+  if (!is_type(env_, run, napi_function)) return std::nullopt;
+  napi_value list = nullptr;
+  if (napi_create_array_with_length(env_, sheets.size(), &list) != napi_ok) return std::nullopt;
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    napi_value code = nullptr;
+    if (napi_create_buffer_copy(env_, sheets[i].size(), sheets[i].data(), nullptr, &code) != napi_ok ||
+        napi_set_element(env_, list, static_cast<std::uint32_t>(i), code) != napi_ok) {
+      take_exception(env_);
+      return std::nullopt;
+    }
+  }
+  napi_value result = nullptr;
+  if (napi_call_function(env_, pool, run, 1, &list, &result) != napi_ok) {
+    take_exception(env_);
+    return std::nullopt;
+  }
+  bool is_array = false;
+  std::uint32_t length = 0;
+  if (napi_is_array(env_, result, &is_array) != napi_ok || !is_array ||
+      napi_get_array_length(env_, result, &length) != napi_ok || length != sheets.size()) {
+    return std::nullopt;
+  }
+  std::vector<std::optional<std::string>> out;
+  out.reserve(length);
+  for (std::uint32_t i = 0; i < length; ++i) {
+    napi_value entry = nullptr;
+    if (napi_get_element(env_, result, i, &entry) != napi_ok) {
+      take_exception(env_);
+      return std::nullopt;
+    }
+    out.push_back(bytes_of(env_, entry));
+  }
+  return out;
+}
+
+std::vector<std::expected<std::string, CssLibraryError>> JsCssLibrary::minify_all(std::span<const std::string> sheets,
+                                                                                const BrowserTargets& targets) const {
+  std::optional<std::vector<std::optional<std::string>>> pooled;
+  if (sheets.size() >= WORKER_MIN_SHEETS) pooled = minify_in_workers(sheets, targets);
+  close_workers();
+  std::vector<std::expected<std::string, CssLibraryError>> out;
+  out.reserve(sheets.size());
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    if (pooled && (*pooled)[i]) {
+      out.emplace_back(std::move(*(*pooled)[i]));
+    } else {
+      out.push_back(minify(sheets[i], targets));
+    }
+  }
+  return out;
 }
 
 std::expected<std::vector<ResolvedBrowser>, std::string> JsBrowserResolver::resolve(

@@ -11,6 +11,7 @@ struct LibraryRefs {
   napi_ref lightningcss = nullptr;
   napi_ref transform = nullptr;
   napi_ref browserslist = nullptr;
+  std::string lightningcss_path;
 };
 
 void release_refs(napi_env env, void* data, void* /*hint*/) {
@@ -61,6 +62,26 @@ BindingResult<napi_value> text(napi_env env, const char* value) {
   return result;
 }
 
+// require.resolve(name), or empty: worker threads are then not used, so a failure is no error.
+std::string resolved_path(napi_env env, napi_value require, napi_value name) {
+  std::string path;
+  napi_value resolve = nullptr;
+  napi_valuetype type = napi_undefined;
+  if (napi_get_named_property(env, require, "resolve", &resolve) == napi_ok &&
+      napi_typeof(env, resolve, &type) == napi_ok && type == napi_function) {
+    napi_value resolved = nullptr;
+    if (napi_call_function(env, require, resolve, 1, &name, &resolved) == napi_ok) {
+      if (auto text = value_to_utf8(env, resolved)) path = std::move(*text);
+    }
+  }
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
+    napi_value ignored = nullptr;
+    napi_get_and_clear_last_exception(env, &ignored);
+  }
+  return path;
+}
+
 BindingResult<JsLibraries> load(napi_env env) {
   napi_value global = nullptr;
   napi_status status = napi_get_global(env, &global);
@@ -105,7 +126,7 @@ BindingResult<JsLibraries> load(napi_env env) {
   if (napi_typeof(env, *browserslist, &type) != napi_ok || type != napi_function) {
     return std::unexpected(BindingError{napi_function_expected, "browserslist is not a function"});
   }
-  return JsLibraries{*lightningcss, *transform, *browserslist};
+  return JsLibraries{*lightningcss, *transform, *browserslist, resolved_path(env, *require, *css_name)};
 }
 
 }  // namespace
@@ -118,6 +139,7 @@ BindingResult<JsLibraries> js_libraries(napi_env env) {
   if (data != nullptr) {
     const auto* refs = static_cast<const LibraryRefs*>(data);
     JsLibraries libraries{};
+    libraries.lightningcss_path = refs->lightningcss_path;
     const std::array<std::pair<napi_ref, napi_value*>, 3> slots = {{
         {refs->lightningcss, &libraries.lightningcss},
         {refs->transform, &libraries.transform},
@@ -136,6 +158,7 @@ BindingResult<JsLibraries> js_libraries(napi_env env) {
   if (!libraries) return libraries;
 
   auto* refs = new LibraryRefs;
+  refs->lightningcss_path = libraries->lightningcss_path;
   const std::array<std::pair<napi_value, napi_ref*>, 3> slots = {{
       {libraries->lightningcss, &refs->lightningcss},
       {libraries->transform, &refs->transform},

@@ -2,6 +2,8 @@
 // loaded once per Node environment relative to the addon's own file.
 #pragma once
 
+#include <string>
+
 #include "napi_binding.hpp"
 
 namespace quorvane::binding {
@@ -11,6 +13,7 @@ struct JsLibraries {
   napi_value lightningcss;  // the module object, `this` of transform
   napi_value transform;     // lightningcss.transform
   napi_value browserslist;  // the browserslist function
+  std::string lightningcss_path;  // where require found lightningcss, for worker threads; empty if unknown
 };
 
 // Loads the libraries on the environment's first call and keeps them in the environment's

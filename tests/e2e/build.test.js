@@ -165,11 +165,12 @@ test('a CSS error anywhere leaves every output, the lock file and the HTML files
   assert.deepEqual(readTree(dir), before);
 });
 
-test('CSS that the optimiser rejects fails the build with the parse prefix', (t) => {
+test('CSS that the optimiser rejects fails the build with the parse prefix, the token and its file', (t) => {
   const dir = makeTempDir(t);
   writeTree(dir, { ...project(), 'src/index.html': '<p class="c=red!"></p>' });
   const result = run(dir, `start('build');`);
-  const message = "Invalid input: Failed to parse CSS: Unexpected token Delim('!') at line 1, column 20";
+  const message =
+    "Invalid input: Failed to parse CSS: Unexpected token Delim('!') at line 1, column 20 (class token 'c=red!' in src/index.html)";
   assert.equal(result.stdout, failureOutput(plain, message));
   assert.equal(result.stderr, `Error: ${message}\n`);
   assert.equal(fs.existsSync(path.join(dir, 'quorvane/dist')), false);

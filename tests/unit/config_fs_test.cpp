@@ -176,6 +176,26 @@ TEST_F(LoadConfigTest, SectionsCustomPropertiesSharedSpellsAndLock) {
 
 // A scroll reached along two ways contributes twice, so scrolls that each extend the next
 // one twice double the inheritance per level. Past a fixed bound the load fails.
+TEST_F(LoadConfigTest, LongChainsInheritEveryEarlierLink) {
+  // Link i extends link i - 1; the chain is listed backwards, so look-ups go the whole way.
+  constexpr int links = 3000;
+  std::string scrolls = "[";
+  for (int i = links - 1; i >= 0; --i) {
+    scrolls += fmt::format(R"({{"name":"s{}","spells":["p={}"]{}}})", i, i,
+                           i == 0 ? "" : fmt::format(R"(,"extends":["s{}"])", i - 1));
+    scrolls += i == 0 ? "]" : ",";
+  }
+  const ConfigFs config = load_ok(R"({"projects":[],"scrolls":)" + scrolls + "}");
+  ASSERT_TRUE(config.scrolls.has_value());
+  ASSERT_EQ(config.scrolls->size(), static_cast<std::size_t>(links));
+  for (const int link : {0, 1, 1234, links - 1}) {
+    SCOPED_TRACE(link);
+    const Strings& spells = config.scrolls->at(fmt::format("s{}", link));
+    ASSERT_EQ(spells.size(), static_cast<std::size_t>(link + 1));
+    for (int i = 0; i <= link; ++i) ASSERT_EQ(spells[static_cast<std::size_t>(i)], fmt::format("p={}", i));
+  }
+}
+
 TEST_F(LoadConfigTest, InheritanceSizeIsBounded) {
   const auto doubling_chain = [](int levels, bool with_spells) {
     std::string scrolls = "[";

@@ -3,6 +3,9 @@
 #include "core/config/config_fs.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -29,27 +32,60 @@ std::vector<NameValue> sorted_pairs(StringMap map) {
 // level; the bound keeps a configuration of a few dozen scrolls from exhausting memory.
 constexpr std::size_t MAX_INHERITANCE = 10000;
 
-// `chain` holds the records being resolved, from the outermost down; `budget` is what is left
+// The records of a configuration by name (the first record of a name is the one found), and
+// the records on the path being resolved, so that each link costs a look-up, not a search.
+struct ScrollIndex {
+  const std::vector<ConfigFsScrollJSON>* scrolls;
+  std::unordered_map<std::string_view, std::size_t> first_of_name;
+  std::vector<char> on_chain;
+
+  explicit ScrollIndex(const std::vector<ConfigFsScrollJSON>& records)
+      : scrolls(&records), on_chain(records.size(), 0) {
+    first_of_name.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) first_of_name.try_emplace(records[i].name, i);
+  }
+
+  // The position of a record of this list, none for a record from elsewhere.
+  std::optional<std::size_t> position(const ConfigFsScrollJSON& record) const {
+    const ConfigFsScrollJSON* first = scrolls->data();
+    if (&record < first || &record >= first + scrolls->size()) return std::nullopt;
+    return static_cast<std::size_t>(&record - first);
+  }
+};
+
+// The index marks the records being resolved, from the outermost down; `budget` is what is left
 // of MAX_INHERITANCE. False when the budget runs out.
-bool collect_inherited(const ConfigFsScrollJSON& scroll, const std::vector<ConfigFsScrollJSON>& scrolls,
-                       std::vector<std::string>& spells, std::vector<const ConfigFsScrollJSON*>& chain,
+bool collect_inherited(const ConfigFsScrollJSON& scroll, ScrollIndex& index, std::vector<std::string>& spells,
                        std::size_t& budget) {
   if (!scroll.extends) return true;
   for (const std::string& name : *scroll.extends) {
-    const auto parent =
-        std::find_if(scrolls.begin(), scrolls.end(), [&](const ConfigFsScrollJSON& s) { return s.name == name; });
-    if (parent == scrolls.end()) continue;
-    const ConfigFsScrollJSON* record = &*parent;
-    if (std::find(chain.begin(), chain.end(), record) != chain.end()) continue;  // a cycle
-    if (budget <= record->spells.size()) return false;
-    budget -= record->spells.size() + 1;
-    chain.push_back(record);
-    const bool within = collect_inherited(*record, scrolls, spells, chain, budget);
-    chain.pop_back();
+    const auto found = index.first_of_name.find(name);
+    if (found == index.first_of_name.end()) continue;
+    const std::size_t at = found->second;
+    if (index.on_chain[at]) continue;  // a cycle
+    const ConfigFsScrollJSON& record = (*index.scrolls)[at];
+    if (budget <= record.spells.size()) return false;
+    budget -= record.spells.size() + 1;
+    index.on_chain[at] = 1;
+    const bool within = collect_inherited(record, index, spells, budget);
+    index.on_chain[at] = 0;
     if (!within) return false;
-    spells.insert(spells.end(), record->spells.begin(), record->spells.end());
+    spells.insert(spells.end(), record.spells.begin(), record.spells.end());
   }
   return true;
+}
+
+Status collect_with_index(const ConfigFsScrollJSON& scroll, ScrollIndex& index, std::vector<std::string>& spells) {
+  const std::optional<std::size_t> self = index.position(scroll);
+  if (self) index.on_chain[*self] = 1;
+  std::size_t budget = MAX_INHERITANCE;
+  const bool within = collect_inherited(scroll, index, spells, budget);
+  if (self) index.on_chain[*self] = 0;
+  if (!within) {
+    return fail(EngineError::invalid_input(
+        fmt::format("Scroll '{}' inherits more than {} spells and scrolls", scroll.name, MAX_INHERITANCE)));
+  }
+  return {};
 }
 
 }  // namespace
@@ -92,13 +128,8 @@ std::optional<std::vector<ConfigFsCssCustomProperties>> custom_properties_from_j
 
 Status collect_extended_scroll_spells(const ConfigFsScrollJSON& scroll, const std::vector<ConfigFsScrollJSON>& scrolls,
                                       std::vector<std::string>& spells) {
-  std::vector<const ConfigFsScrollJSON*> chain{&scroll};
-  std::size_t budget = MAX_INHERITANCE;
-  if (!collect_inherited(scroll, scrolls, spells, chain, budget)) {
-    return fail(EngineError::invalid_input(
-        fmt::format("Scroll '{}' inherits more than {} spells and scrolls", scroll.name, MAX_INHERITANCE)));
-  }
-  return {};
+  ScrollIndex index(scrolls);
+  return collect_with_index(scroll, index, spells);
 }
 
 Result<ConfigFs> load_config(const std::filesystem::path& working_dir) {
@@ -159,9 +190,10 @@ Result<ConfigFs> load_config(const std::filesystem::path& working_dir) {
 
   if (json.scrolls) {
     auto& map = config.scrolls.emplace();
+    ScrollIndex index(*json.scrolls);
     for (const auto& record : *json.scrolls) {
       std::vector<std::string> spells;
-      if (auto inherited = collect_extended_scroll_spells(record, *json.scrolls, spells); !inherited) {
+      if (auto inherited = collect_with_index(record, index, spells); !inherited) {
         return fail(std::move(inherited.error()));
       }
       spells.insert(spells.end(), record.spells.begin(), record.spells.end());

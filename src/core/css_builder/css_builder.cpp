@@ -9,6 +9,9 @@
 #include "core/css_builder/css_builder_base.hpp"
 #include "core/css_builder/css_builder_fs.hpp"
 #include "core/css_builder/output_clash.hpp"
+#include "core/css_builder/sheet_assembly.hpp"
+#include "core/css_builder/token_origin.hpp"
+#include "core/css_generator/class_selector.hpp"
 #include "core/spell/spell.hpp"
 #include "platform/files.hpp"
 
@@ -27,7 +30,8 @@ Result<CssBuilder> CssBuilder::create(const ConfigFs& config, const fs::path& wo
 
 Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<fs::path>& inputs_read) const {
   std::vector<OutputSpells> outputs;
-  for (const ConfigFsProject& project : config_->projects) {
+  for (std::size_t index = 0; index < config_->projects.size(); ++index) {
+    const ConfigFsProject& project = config_->projects[index];
     const fs::path output_dir = *current_dir_ / fs::path(project.output_dir_path.value_or(std::string(DEFAULT_OUTPUT_DIR)));
     if (!project.single_output_file_name) {
       auto files = collect_classes_per_file(parser_fs_, project.input_paths, output_dir, &inputs_read);
@@ -35,7 +39,7 @@ Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<
       for (FileClasses& file : *files) {
         auto spells = spells_from_classes(std::move(file.classes), config_->shared_spells, config_->scrolls);
         if (!spells) return fail(std::move(spells.error()));
-        outputs.push_back(OutputSpells{file.output_path.string(), std::move(*spells)});
+        outputs.push_back(OutputSpells{file.output_path.string(), std::move(*spells), index});
       }
       continue;
     }
@@ -49,9 +53,88 @@ Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<
     const fs::path output_path = output_dir / *project.single_output_file_name;
     auto spells = spells_from_classes(std::move(tokens), config_->shared_spells, config_->scrolls);
     if (!spells) return fail(std::move(spells.error()));
-    outputs.push_back(OutputSpells{output_path.string(), std::move(*spells)});
+    outputs.push_back(OutputSpells{output_path.string(), std::move(*spells), index});
   }
   return outputs;
+}
+
+Result<std::vector<OutputCss>> CssBuilder::many_sheets(std::vector<OutputSpells>& items) const {
+  // A spell's CSS is generated once and reused in every sheet that has it. All sheets are
+  // made first and optimised in one batch; then each sheet, in order, queues the notices its
+  // generation raised and takes its result, so notices and the first error come as they would
+  // one sheet after the other.
+  struct Pending {
+    std::vector<const SpellCss*> parts;
+    std::optional<std::size_t> text;  // its place among the optimiser texts
+    std::size_t notices = 0;
+  };
+  css_generator_.optimizer().expect_sheets(items.size());
+  SpellCssCache cache;
+  std::vector<Pending> pending;
+  pending.reserve(items.size());
+  std::vector<std::string> texts;
+  std::optional<EngineError> stopped;
+  std::size_t stopped_notices = 0;
+  {
+    const SpaceNoticeDeferral deferral;
+    for (OutputSpells& item : items) {
+      const std::size_t before = space_notices_raised();
+      auto parts = cached_parts(css_generator_, item.spells, cache);
+      const std::size_t notices = space_notices_raised() - before;
+      if (!parts) {
+        stopped = std::move(parts.error());
+        stopped_notices = notices;
+        break;
+      }
+      Pending next{std::move(*parts), std::nullopt, notices};
+      // The cache holds what the sheet needs from here on, its tokens included.
+      std::vector<Spell>().swap(item.spells);
+      auto text = optimizer_text(next.parts, SheetOptions{});
+      if (!text) {
+        stopped = std::move(text.error());
+        stopped_notices = notices;
+        break;
+      }
+      if (*text) {
+        next.text = texts.size();
+        texts.push_back(std::move(**text));
+      }
+      pending.push_back(std::move(next));
+    }
+  }
+  std::vector<Result<std::string>> optimized = css_generator_.optimizer().optimize_all(texts);
+
+  std::vector<OutputCss> outputs;
+  outputs.reserve(pending.size());
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    Pending& sheet = pending[i];
+    queue_space_notices(sheet.notices);
+    std::optional<std::string> done;
+    if (sheet.text) done = finished_sheet(sheet.parts, SheetOptions{}, std::move(optimized[*sheet.text]));
+    if (!done) {
+      auto joined = optimize_joined(css_generator_, sheet.parts);
+      if (!joined) {
+        return fail(with_token_origin(std::move(joined.error()), items[i].project,
+                                      [&](std::size_t at) { return sheet.parts[at]->token; }));
+      }
+      done = std::move(*joined);
+    }
+    outputs.push_back(OutputCss{items[i].output_path, std::move(*done)});
+  }
+  if (stopped) {
+    queue_space_notices(stopped_notices);
+    return fail(std::move(*stopped));
+  }
+  return outputs;
+}
+
+EngineError CssBuilder::with_token_origin(SheetError failed, std::size_t project,
+                                          const std::function<std::string(std::size_t)>& token_at) const {
+  // Only the optimiser's errors point into the sheet; the text keeps its words and gains the token.
+  if (!failed.spell || failed.error.kind() != ErrorKind::InvalidInput) return std::move(failed.error);
+  const std::string token = token_at(*failed.spell);
+  const auto file = first_file_with_token(parser_fs_, config_->projects[project].input_paths, token);
+  return EngineError::invalid_input(failed.error.detail() + token_origin_suffix(token, file));
 }
 
 Result<std::optional<std::string>> CssBuilder::section_css(const std::optional<std::vector<ConfigFsCssCustomProperties>>& blocks,
@@ -77,10 +160,19 @@ Status CssBuilder::build() const {
 
   std::vector<OutputCss> project_outputs;
   project_outputs.reserve(output_spells->size());
-  for (const OutputSpells& item : *output_spells) {
-    auto css = build_output_css(css_generator_, item);
-    if (!css) return fail(std::move(css.error()));
-    project_outputs.push_back(std::move(*css));
+  if (output_spells->size() > 1) {
+    auto sheets = many_sheets(*output_spells);
+    if (!sheets) return fail(std::move(sheets.error()));
+    project_outputs = std::move(*sheets);
+  } else {
+    for (const OutputSpells& item : *output_spells) {
+      auto css = assemble_sheet(css_generator_, item.spells, nullptr);
+      if (!css) {
+        return fail(with_token_origin(std::move(css.error()), item.project,
+                                      [&](std::size_t at) { return token_of_spell(item.spells[at]); }));
+      }
+      project_outputs.push_back(OutputCss{item.output_path, std::move(*css)});
+    }
   }
 
   std::optional<std::vector<OutputCss>> shared_outputs;

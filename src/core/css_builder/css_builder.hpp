@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/config/config_fs.hpp"
 #include "core/config/config_paths.hpp"
 #include "core/css_builder/output_css.hpp"
+#include "core/css_builder/sheet_assembly.hpp"
 #include "core/css_generator/css_generator_base.hpp"
 #include "core/engine_error.hpp"
 #include "core/parser/parser_fs.hpp"
@@ -43,6 +45,13 @@ class CssBuilder {
 
   // The outputs' spells; the path of every input file read is added to `inputs_read`.
   Result<std::vector<OutputSpells>> collect_output_spells(std::vector<std::filesystem::path>& inputs_read) const;
+  // The optimised sheets of several outputs, in order; each item's spells are released once its
+  // sheet is made.
+  Result<std::vector<OutputCss>> many_sheets(std::vector<OutputSpells>& items) const;
+  // The error of a failed project sheet, naming the class token and its first file when the
+  // optimiser's place in the sheet lies in a spell's rule.
+  EngineError with_token_origin(SheetError failed, std::size_t project,
+                                const std::function<std::string(std::size_t)>& token_at) const;
   // The section's custom-property blocks followed by its styles, optimised; nothing when that
   // text is empty. A non-empty text that optimises to nothing still gives a (empty) result.
   Result<std::optional<std::string>> section_css(const std::optional<std::vector<ConfigFsCssCustomProperties>>& blocks,

@@ -2,6 +2,7 @@
 // (`OutputSpells`) and a finished text to write or inject (`OutputCss`).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ namespace quorvane {
 struct OutputSpells {
   std::string output_path;
   std::vector<Spell> spells;
+  // The position of the project in the configuration whose inputs gave the spells.
+  std::size_t project = 0;
 };
 
 struct OutputCss {

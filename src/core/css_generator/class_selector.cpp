@@ -16,9 +16,17 @@ constexpr bool is_escaped_punctuation(char32_t c) {
          (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
 
+thread_local std::size_t space_notices = 0;
+thread_local bool notices_deferred = false;
+
+void raise_space_notice() {
+  if (!notices_deferred) add_message(std::string(SPACE_NOTICE));
+  ++space_notices;
+}
+
 void append_escaped_ascii(std::string& out, char c) {
   if (c == ' ') {
-    add_message(std::string(SPACE_NOTICE));
+    raise_space_notice();
   } else if (is_escaped_punctuation(static_cast<unsigned char>(c))) {
     out += '\\';
   }
@@ -37,6 +45,16 @@ void append_code_point_escape(std::string& out, char digit) {
 }
 
 }  // namespace
+
+std::size_t space_notices_raised() { return space_notices; }
+
+void queue_space_notices(std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) raise_space_notice();
+}
+
+SpaceNoticeDeferral::SpaceNoticeDeferral() : outer_(notices_deferred) { notices_deferred = true; }
+
+SpaceNoticeDeferral::~SpaceNoticeDeferral() { notices_deferred = outer_; }
 
 std::string escape_selector_char(char32_t c) {
   std::string out;

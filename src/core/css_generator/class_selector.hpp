@@ -2,6 +2,7 @@
 // the escaping of one class character (`escape_selector_char`).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,26 @@ struct ClassSelector {
   std::string base_selector;
 
   bool operator==(const ClassSelector&) const = default;
+};
+
+// How many space notices the calling thread has queued so far, so that work done once can
+// queue the same notices again when its result is reused.
+std::size_t space_notices_raised();
+
+// Queues the space notice that many times, as the selectors that raised them would.
+void queue_space_notices(std::size_t count);
+
+// While one lives, the calling thread's space notices are counted but not queued, so that
+// work done ahead can queue them later, in the order the work is used.
+class SpaceNoticeDeferral {
+ public:
+  SpaceNoticeDeferral();
+  ~SpaceNoticeDeferral();
+  SpaceNoticeDeferral(const SpaceNoticeDeferral&) = delete;
+  SpaceNoticeDeferral& operator=(const SpaceNoticeDeferral&) = delete;
+
+ private:
+  bool outer_;
 };
 
 // The selector text of one character: ASCII punctuation other than "-" gets a backslash,

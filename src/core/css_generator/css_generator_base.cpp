@@ -19,11 +19,14 @@ constexpr std::string_view NUMBER_PATTERN = R"((\d+(\.\d+)?))";
 constexpr std::string_view ANIMATION_PLACEHOLDER_PATTERN = R"((?m)(\.QUORVANE_CSS_ANIMATION\s*\{[^}]*\}))";
 constexpr std::string_view PLACEHOLDER_CLASS = ".QUORVANE_CSS_ANIMATION";
 
-// Underscores become spaces, then each variable ($name) in list order is replaced.
+// Underscores become spaces, then each variable ($name) in list order is replaced; a
+// replacement may hold references that later variables replace.
 std::string rewrite_value(std::string_view target, const std::optional<Variables>& variables) {
   std::string value = replace_all_text(target, "_", " ");
   if (!variables) return value;
   for (const auto& [name, replacement] : *variables) {
+    // Every later pass looks for a "$": once none is left, none can change the text.
+    if (value.find('$') == std::string::npos) break;
     std::string reference;
     reference.reserve(name.size() + 1);
     reference.push_back('$');

@@ -7,6 +7,21 @@
 #include "platform/files.hpp"
 
 namespace quorvane {
+namespace {
+
+EngineError stage_error(const CssLibraryError& error) {
+  std::string_view prefix;
+  switch (error.stage) {
+    case CssStage::Parse: prefix = "Failed to parse CSS: "; break;
+    case CssStage::Minify: prefix = "Failed to minify CSS: "; break;
+    case CssStage::Print: prefix = "Failed to generate CSS: "; break;
+  }
+  std::string text(prefix);
+  text += error.text;
+  return EngineError::invalid_input(std::move(text));
+}
+
+}  // namespace
 
 Result<MinifyingCssOptimizer> MinifyingCssOptimizer::create(const std::filesystem::path& current_dir,
                                                             const BrowserResolver& resolver,
@@ -34,18 +49,31 @@ Result<MinifyingCssOptimizer> MinifyingCssOptimizer::create(const std::filesyste
 }
 
 Result<std::string> MinifyingCssOptimizer::optimize(std::string_view css) const {
-  auto printed = library_->minify(css, targets_);
-  if (printed) return std::move(*printed);
+  std::optional<CssLocation> location;
+  return optimize_locating(css, location);
+}
 
-  std::string_view prefix;
-  switch (printed.error().stage) {
-    case CssStage::Parse: prefix = "Failed to parse CSS: "; break;
-    case CssStage::Minify: prefix = "Failed to minify CSS: "; break;
-    case CssStage::Print: prefix = "Failed to generate CSS: "; break;
+Result<std::string> MinifyingCssOptimizer::optimize_locating(std::string_view css,
+                                                             std::optional<CssLocation>& location) const {
+  auto printed = library_->minify(css, targets_);
+  location.reset();
+  if (printed) return std::move(*printed);
+  location = printed.error().location;
+  return fail(stage_error(printed.error()));
+}
+
+std::vector<Result<std::string>> MinifyingCssOptimizer::optimize_all(std::span<const std::string> sheets) const {
+  auto printed = library_->minify_all(sheets, targets_);
+  std::vector<Result<std::string>> out;
+  out.reserve(printed.size());
+  for (auto& one : printed) {
+    if (one) {
+      out.emplace_back(std::move(*one));
+    } else {
+      out.emplace_back(fail(stage_error(one.error())));
+    }
   }
-  std::string text(prefix);
-  text += printed.error().text;
-  return fail(EngineError::invalid_input(std::move(text)));
+  return out;
 }
 
 }  // namespace quorvane

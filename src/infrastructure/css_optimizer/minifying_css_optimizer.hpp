@@ -29,6 +29,9 @@ class MinifyingCssOptimizer final : public CssOptimizer {
   // Parse, minify for the targets, print minified; each failing stage has its own
   // InvalidInput text.
   Result<std::string> optimize(std::string_view css) const override;
+  Result<std::string> optimize_locating(std::string_view css, std::optional<CssLocation>& location) const override;
+  std::vector<Result<std::string>> optimize_all(std::span<const std::string> sheets) const override;
+  void expect_sheets(std::size_t count) const override { library_->expect_sheets(count, targets_); }
 
   const BrowserTargets& targets() const { return targets_; }
 

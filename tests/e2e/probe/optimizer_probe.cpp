@@ -4,12 +4,17 @@
 //   optimize(css, browsers, transform?) -> { css } or { error }
 //     browsers: resolver texts such as "safari 15.6"; transform: stands in for
 //     lightningcss.transform (to reach the library with extra options)
+//   sheet(tokens, grouped) -> { css } or { error }: the project sheet of the class tokens for
+//     the default targets, with media grouping and stand-in selectors or without either
 //   resolve(lines) -> [[name, version], ...] or { error }
 //   throwBindingError(status, reason, pending?) -> throws as the binding throws its own
 //     errors; `pending`, when given, is thrown first so that it is pending meanwhile
 #include <string>
 #include <vector>
 
+#include "core/css_builder/sheet_assembly.hpp"
+#include "core/css_generator/css_generator_base.hpp"
+#include "core/spell/spell.hpp"
 #include "infrastructure/css_optimizer/minifying_css_optimizer.hpp"
 #include "js_css_platform.hpp"
 #include "js_libraries.hpp"
@@ -74,6 +79,34 @@ napi_value optimize(napi_env env, napi_callback_info info) {
   return object_with(env, "css", *result);
 }
 
+napi_value sheet(napi_env env, napi_callback_info info) {
+  std::size_t argc = 2;
+  napi_value argv[2] = {nullptr, nullptr};
+  napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
+  auto tokens = string_list(env, argv[0]);
+  if (!tokens) return throw_binding_error(env, tokens.error()), nullptr;
+  bool grouped = false;
+  napi_get_value_bool(env, argv[1], &grouped);
+  auto libraries = js_libraries(env);
+  if (!libraries) return throw_binding_error(env, libraries.error()), nullptr;
+
+  const JsCssLibrary library(env, libraries->lightningcss, libraries->transform);
+  const MinifyingCssOptimizer optimizer(condense_browser_targets({}), library);
+  static const std::optional<Variables> variables;
+  static const CustomAnimations animations;
+  auto generator = CssGenerator::create(optimizer, variables, animations);
+  if (!generator) return object_with(env, "error", generator.error().message());
+  std::vector<Spell> spells;
+  for (const std::string& token : *tokens) {
+    auto spell = Spell::create(token, std::nullopt);
+    if (!spell) return object_with(env, "error", spell.error().message());
+    if (*spell) spells.push_back(std::move(**spell));
+  }
+  const auto css = assemble_sheet(*generator, spells, nullptr, SheetOptions{grouped, grouped});
+  if (!css) return object_with(env, "error", css.error().error.message());
+  return object_with(env, "css", *css);
+}
+
 napi_value resolve(napi_env env, napi_callback_info info) {
   std::size_t argc = 1;
   napi_value argv[1] = {nullptr};
@@ -121,6 +154,7 @@ BindingResult<napi_value> create_function(napi_env env) {
 
 __attribute__((constructor)) void register_probe_exports() {
   register_export(ExportRecord{"optimize", create_function<optimize>});
+  register_export(ExportRecord{"sheet", create_function<sheet>});
   register_export(ExportRecord{"resolve", create_function<resolve>});
   register_export(ExportRecord{"throwBindingError", create_function<throw_error>});
 }
