@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   for (const fs::path& path : paths) {
     auto text = read_file_utf8(path);
     if (!text) {
-      std::fprintf(stderr, "%s\n", text.error().message().c_str());
+      std::fprintf(stderr, "%s\n", EngineError(text.error()).message().c_str());
       return 1;
     }
     bytes += text->size();

@@ -6,9 +6,10 @@
 const fs = require('node:fs');
 const path = require('node:path');
 
-const root = path.resolve(__dirname, '..');
+const { root, buildDir } = require('./common');
+
 const source = path.join(root, 'examples', 'basic');
-const target = path.join(process.env.QUORVANE_BUILD_DIR ? path.resolve(process.env.QUORVANE_BUILD_DIR) : path.join(root, 'build'), 'example');
+const target = path.join(buildDir, 'example');
 
 fs.rmSync(target, { recursive: true, force: true });
 fs.cpSync(source, target, { recursive: true });

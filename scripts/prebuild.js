@@ -4,12 +4,10 @@
 // prebuilds/<platform>-<arch>/quorvane.node. `--clean` removes prebuilds/ again (after packing).
 'use strict';
 
-const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
+const { root, buildJobs, run } = require('./common');
 
-const root = path.resolve(__dirname, '..');
 const prebuilds = path.join(root, 'prebuilds');
 
 if (process.argv[2] === '--clean') {
@@ -18,16 +16,6 @@ if (process.argv[2] === '--clean') {
 }
 
 const buildDir = path.join(root, 'build-prebuild');
-const jobs = process.env.CMAKE_BUILD_PARALLEL_LEVEL || String(Math.max(1, os.availableParallelism?.() ?? os.cpus().length));
-
-function run(command, args) {
-  const result = spawnSync(command, args, { cwd: root, stdio: 'inherit' });
-  if (result.error) {
-    console.error(`quorvane: cannot run ${command}: ${result.error.message}`);
-    process.exit(1);
-  }
-  if (result.status !== 0) process.exit(result.status ?? 1);
-}
 
 run('cmake', [
   '-S', root,
@@ -42,7 +30,7 @@ run('cmake', [
   '-DCMAKE_MODULE_LINKER_FLAGS=-s',
   `-DQUORVANE_NODE=${process.execPath}`,
 ]);
-run('cmake', ['--build', buildDir, '--target', 'quorvane_addon', '--parallel', jobs]);
+run('cmake', ['--build', buildDir, '--target', 'quorvane_addon', '--parallel', buildJobs]);
 
 const target = path.join(prebuilds, `${process.platform}-${process.arch}`);
 fs.rmSync(prebuilds, { recursive: true, force: true });

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "animations/animations_test_hooks.hpp"
 #include "animations/builtin_animation_data.hpp"
 #include "platform/text.hpp"
 #include "platform/unicode.hpp"

@@ -16,12 +16,8 @@ namespace quorvane {
 
 using AnimationTable = std::unordered_map<std::string_view, std::string_view>;
 
-// A new map of the 730 built-in names to their templates.
-AnimationTable build_builtin_animations();
 // The process-wide BUILTIN_ANIMATIONS, built on first access.
 const AnimationTable& builtin_animations_init();
-// Whether BUILTIN_ANIMATIONS has been built in this process (it is built on first use only).
-bool builtin_animations_built();
 
 // The keyframes text and the placeholder rule of a template; `name` serves the error text.
 Result<std::pair<std::string, std::string>> split_animation_template(const Regex& placeholder,

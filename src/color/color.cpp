@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 #include <system_error>
 
+#include "platform/unicode.hpp"
+
 namespace quorvane {
 namespace {
 
@@ -91,32 +93,10 @@ NamedColorMap build_named_colors() {
   return map;
 }
 
-// Byte length of the Unicode White_Space character at pos, or 0. Matches raw UTF-8 byte
-// patterns, so any byte sequence (valid or not) is safe to scan.
-std::size_t white_space_at(std::string_view s, std::size_t pos) {
-  const auto at = [&](std::size_t i) -> unsigned {
-    return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u;
-  };
-  const unsigned b0 = at(pos);
-  if (b0 == 0x20 || (b0 >= 0x09 && b0 <= 0x0D)) return 1;
-  const unsigned b1 = at(pos + 1);
-  if (b0 == 0xC2) return (b1 == 0x85 || b1 == 0xA0) ? 2 : 0;
-  const unsigned b2 = at(pos + 2);
-  if (b0 == 0xE1) return (b1 == 0x9A && b2 == 0x80) ? 3 : 0;
-  if (b0 == 0xE2) {
-    if (b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) {
-      return 3;
-    }
-    return (b1 == 0x81 && b2 == 0x9F) ? 3 : 0;
-  }
-  if (b0 == 0xE3) return (b1 == 0x80 && b2 == 0x80) ? 3 : 0;
-  return 0;
-}
-
 // Byte length of a White_Space character that ends exactly at end, or 0.
 std::size_t white_space_before(std::string_view s, std::size_t end) {
   for (std::size_t len = 1; len <= 3 && len <= end; ++len) {
-    if (white_space_at(s, end - len) == len) return len;
+    if (white_space_length_at(s, end - len) == len) return len;
   }
   return 0;
 }
@@ -124,7 +104,7 @@ std::size_t white_space_before(std::string_view s, std::size_t end) {
 std::string_view trim_start(std::string_view s) {
   std::size_t pos = 0;
   while (pos < s.size()) {
-    const std::size_t len = white_space_at(s, pos);
+    const std::size_t len = white_space_length_at(s, pos);
     if (len == 0) break;
     pos += len;
   }

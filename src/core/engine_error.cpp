@@ -2,25 +2,10 @@
 // The prefixes are fixed; wrapped errors show their own descriptions.
 #include "core/engine_error.hpp"
 
-#include <cstring>
-
-#include <fmt/format.h>
-
 namespace quorvane {
 
-IoError IoError::from_errno(int code) {
-  char buffer[256];
-  // GNU strerror_r returns the text, which may or may not live in the buffer.
-  const char* description = strerror_r(code, buffer, sizeof buffer);
-  return IoError{description, code};
-}
-
-IoError IoError::custom(std::string description) { return IoError{std::move(description), std::nullopt}; }
-
-std::string IoError::text() const {
-  if (os_error) return fmt::format("{} (os error {})", description, *os_error);
-  return description;
-}
+EngineError::EngineError(IoError error) : EngineError(ErrorKind::Io, std::move(error)) {}
+EngineError::EngineError(RegexError error) : EngineError(ErrorKind::Regex, std::move(error)) {}
 
 EngineError EngineError::io(IoError error) { return EngineError(ErrorKind::Io, std::move(error)); }
 EngineError EngineError::io_errno(int code) { return io(IoError::from_errno(code)); }

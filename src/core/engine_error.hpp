@@ -9,28 +9,11 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/io_error.hpp"
 #include "platform/json/json_error.hpp"
+#include "platform/regex_error.hpp"
 
 namespace quorvane {
-
-// An input/output failure: the operating system's error number when there is one,
-// otherwise a description of its own (for example invalid UTF-8 in a file).
-struct IoError {
-  std::string description;
-  std::optional<int> os_error;
-
-  static IoError from_errno(int code);
-  static IoError custom(std::string description);
-  // "No such file or directory (os error 2)", or the custom description alone.
-  std::string text() const;
-};
-
-// A pattern that did not compile, or a search that could not finish (a match limit, a
-// subject that is not UTF-8): the regex engine's description, or a fixed text.
-struct RegexError {
-  std::string description;
-  std::string text() const { return description; }
-};
 
 enum class ErrorKind {
   Io,
@@ -45,6 +28,12 @@ enum class ErrorKind {
 
 class EngineError {
  public:
+  // The engine's reading of the platform's own errors, all in one place: a file-system failure
+  // is an Io error, a pattern or search failure a Regex error. Implicit, so that a platform
+  // result converts to a Result<T> and a platform error passes to fail() as it is.
+  EngineError(IoError error);     // NOLINT(google-explicit-constructor)
+  EngineError(RegexError error);  // NOLINT(google-explicit-constructor)
+
   static EngineError io(IoError error);
   static EngineError io_errno(int code);
   static EngineError regex(RegexError error);
@@ -61,10 +50,6 @@ class EngineError {
   std::string message() const;
   // The payload's text alone, without the prefix.
   std::string detail() const;
-
-  const IoError* as_io() const { return std::get_if<IoError>(&payload_); }
-  const RegexError* as_regex() const { return std::get_if<RegexError>(&payload_); }
-  const JsonError* as_json() const { return std::get_if<JsonError>(&payload_); }
 
  private:
   using Payload = std::variant<IoError, RegexError, JsonError, std::string>;

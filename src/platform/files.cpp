@@ -71,11 +71,11 @@ fs::path directory_of(const fs::path& target) {
 }
 
 // The read of read_file_bytes on an open descriptor; `st` is the descriptor's fstat.
-Result<std::string> read_open_file(int fd, const fs::path& path, struct stat& st) {
-  if (::fstat(fd, &st) != 0) return fail(EngineError::io_errno(errno));
+IoResult<std::string> read_open_file(int fd, const fs::path& path, struct stat& st) {
+  if (::fstat(fd, &st) != 0) return io_failure(errno);
   // A directory fails as its read would, with the system's own error.
-  if (S_ISDIR(st.st_mode)) return fail(EngineError::io_errno(EISDIR));
-  if (!S_ISREG(st.st_mode)) return fail(not_regular_file_error(path));
+  if (S_ISDIR(st.st_mode)) return io_failure(EISDIR);
+  if (!S_ISREG(st.st_mode)) return io_failure(not_regular_file_error(path));
   std::string content;
   if (st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[1 << 16];
@@ -83,7 +83,7 @@ Result<std::string> read_open_file(int fd, const fs::path& path, struct stat& st
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(EngineError::io_errno(errno));
+      return io_failure(errno);
     }
     if (n == 0) break;
     content.append(buffer, static_cast<std::size_t>(n));
@@ -91,35 +91,35 @@ Result<std::string> read_open_file(int fd, const fs::path& path, struct stat& st
   return content;
 }
 
-Result<std::string> read_regular(const fs::path& path, struct stat& st) {
+IoResult<std::string> read_regular(const fs::path& path, struct stat& st) {
   // Without O_NONBLOCK a FIFO with no writer would block the open forever.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return fail(EngineError::io_errno(errno));
+  if (fd < 0) return io_failure(errno);
   auto content = read_open_file(fd, path, st);
   ::close(fd);
   return content;
 }
 
-Status write_via_rename(const fs::path& path, std::string_view content, WriteMode write_mode, bool durable) {
+IoStatus write_via_rename(const fs::path& path, std::string_view content, WriteMode write_mode, bool durable) {
   const fs::path target = files_detail::resolve_write_target(path);
   struct stat st {};
   if (::lstat(target.c_str(), &st) == 0 && write_mode == WriteMode::CreateNew) {
-    return fail(EngineError::io_errno(EEXIST));
+    return io_failure(EEXIST);
   }
   bool keep_mode = false;
   if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return fail(EngineError::io_errno(EISDIR));
-    if (!S_ISREG(st.st_mode)) return fail(not_regular_file_error(path));
+    if (S_ISDIR(st.st_mode)) return io_failure(EISDIR);
+    if (!S_ISREG(st.st_mode)) return io_failure(not_regular_file_error(path));
     keep_mode = true;
   }
 
   std::string temp;
   const int fd = files_detail::create_temporary_beside(target, temp);
-  if (fd < 0) return fail(EngineError::io_errno(errno));
+  if (fd < 0) return io_failure(errno);
   const auto abandon = [&](int code) {
     ::close(fd);
     ::unlink(temp.c_str());
-    return fail(EngineError::io_errno(code));
+    return io_failure(code);
   };
   // A new file keeps the mode the kernel gave it (0o666 less the umask in force).
   if (keep_mode && ::fchmod(fd, st.st_mode & 07777) != 0) return abandon(errno);
@@ -128,14 +128,14 @@ Status write_via_rename(const fs::path& path, std::string_view content, WriteMod
   if (::close(fd) != 0) {
     const int code = errno;
     ::unlink(temp.c_str());
-    return fail(EngineError::io_errno(code));
+    return io_failure(code);
   }
   const bool published = write_mode == WriteMode::CreateNew ? publish_new_file(temp, target)
                                                              : ::rename(temp.c_str(), target.c_str()) == 0;
   if (!published) {
     const int code = errno;
     ::unlink(temp.c_str());
-    return fail(EngineError::io_errno(code));
+    return io_failure(code);
   }
   if (durable) files_detail::sync_directory(directory_of(target));
   return {};
@@ -194,46 +194,46 @@ void sync_directory(const fs::path& dir) {
 
 }  // namespace files_detail
 
-EngineError io_error_from(const std::error_code& code) {
+IoError io_error_from(const std::error_code& code) {
   if (code.category() == std::generic_category() || code.category() == std::system_category()) {
-    return EngineError::io_errno(code.value());
+    return IoError::from_errno(code.value());
   }
-  return EngineError::io(IoError::custom(code.message()));
+  return IoError::custom(code.message());
 }
 
-EngineError not_regular_file_error(const fs::path& path) {
-  return EngineError::io(IoError::custom(fmt::format("{} is not a regular file", path_to_lossy_utf8(path))));
+IoError not_regular_file_error(const fs::path& path) {
+  return IoError::custom(fmt::format("{} is not a regular file", path_to_lossy_utf8(path)));
 }
 
-Result<std::string> read_file_bytes(const fs::path& path) {
+IoResult<std::string> read_file_bytes(const fs::path& path) {
   struct stat st {};
   return read_regular(path, st);
 }
 
-Result<std::string> read_file_utf8(const fs::path& path) {
+IoResult<std::string> read_file_utf8(const fs::path& path) {
   auto bytes = read_file_bytes(path);
   if (!bytes) return bytes;
   if (!is_valid_utf8(*bytes)) {
-    return fail(EngineError::io(IoError::custom("stream did not contain valid UTF-8")));
+    return io_failure(IoError::custom("stream did not contain valid UTF-8"));
   }
   return bytes;
 }
 
-Result<FileSnapshot> read_file_snapshot(const fs::path& path) {
+IoResult<FileSnapshot> read_file_snapshot(const fs::path& path) {
   struct stat st {};
   auto bytes = read_regular(path, st);
-  if (!bytes) return fail(std::move(bytes.error()));
+  if (!bytes) return io_failure(std::move(bytes.error()));
   if (!is_valid_utf8(*bytes)) {
-    return fail(EngineError::io(IoError::custom("stream did not contain valid UTF-8")));
+    return io_failure(IoError::custom("stream did not contain valid UTF-8"));
   }
   return FileSnapshot{std::move(*bytes), FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim}};
 }
 
-Status write_file_atomic(const fs::path& path, std::string_view content, WriteMode write_mode) {
+IoStatus write_file_atomic(const fs::path& path, std::string_view content, WriteMode write_mode) {
   return write_via_rename(path, content, write_mode, true);
 }
 
-Status write_generated_file(const fs::path& path, std::string_view content) {
+IoStatus write_generated_file(const fs::path& path, std::string_view content) {
   return write_via_rename(path, content, WriteMode::Replace, false);
 }
 
@@ -265,10 +265,10 @@ void remove_stale_temporaries(const fs::path& dir) {
   ::closedir(listing);
 }
 
-Status create_dir_all(const fs::path& path) {
+IoStatus create_dir_all(const fs::path& path) {
   std::error_code ec;
   fs::create_directories(path, ec);
-  if (ec) return fail(io_error_from(ec));
+  if (ec) return io_failure(io_error_from(ec));
   return {};
 }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-#include "core/engine_error.hpp"
+#include "platform/io_error.hpp"
 
 namespace quorvane {
 
@@ -34,13 +34,13 @@ struct FileSnapshot {
 // Reads a file whole; a file that is not valid UTF-8 is an Io error. Only a regular file is
 // read (after following links): it is opened without blocking, so a FIFO or a device is an
 // Io error naming the path instead of a hang or an endless read.
-Result<std::string> read_file_utf8(const std::filesystem::path& path);
+IoResult<std::string> read_file_utf8(const std::filesystem::path& path);
 
 // Reads a file whole as bytes, with the same regular-file rule.
-Result<std::string> read_file_bytes(const std::filesystem::path& path);
+IoResult<std::string> read_file_bytes(const std::filesystem::path& path);
 
 // Reads a file whole as UTF-8 together with its identity at the time of reading.
-Result<FileSnapshot> read_file_snapshot(const std::filesystem::path& path);
+IoResult<FileSnapshot> read_file_snapshot(const std::filesystem::path& path);
 
 // What write_file_atomic does with a target that exists.
 enum class WriteMode {
@@ -53,12 +53,12 @@ enum class WriteMode {
 // target keeps its permission bits, a new one gets 0o666 less the umask in force; a symbolic
 // link is written through to the file it points at. A target that exists and is not a regular
 // file is refused. On failure the temporary file is removed and the old content stays.
-Status write_file_atomic(const std::filesystem::path& path, std::string_view content,
+IoStatus write_file_atomic(const std::filesystem::path& path, std::string_view content,
                          WriteMode mode = WriteMode::Replace);
 
 // write_file_atomic for files that a build makes again (style sheets): the same rename into
 // place, so no reader sees half a file, without waiting for the disk.
-Status write_generated_file(const std::filesystem::path& path, std::string_view content);
+IoStatus write_generated_file(const std::filesystem::path& path, std::string_view content);
 
 // True for a name of the engine's temporary files (".qv-" and ten letters or digits): walks,
 // globs and shorten never take such a file as an input.
@@ -69,7 +69,7 @@ bool is_engine_temporary_name(std::string_view file_name);
 void remove_stale_temporaries(const std::filesystem::path& dir);
 
 // Creates a directory and its missing parents with mode 0o777 less the umask.
-Status create_dir_all(const std::filesystem::path& path);
+IoStatus create_dir_all(const std::filesystem::path& path);
 
 // True when a metadata query on the path succeeds, following symbolic links.
 bool path_exists(const std::filesystem::path& path);
@@ -78,10 +78,10 @@ bool path_exists(const std::filesystem::path& path);
 std::string path_to_lossy_utf8(const std::filesystem::path& path);
 
 // An Io error from a std::error_code.
-EngineError io_error_from(const std::error_code& code);
+IoError io_error_from(const std::error_code& code);
 
 // "{path} is not a regular file", as an Io error.
-EngineError not_regular_file_error(const std::filesystem::path& path);
+IoError not_regular_file_error(const std::filesystem::path& path);
 
 namespace files_detail {
 

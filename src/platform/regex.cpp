@@ -79,7 +79,7 @@ std::expected<Regex, RegexError> Regex::compile(std::string_view pattern) {
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
   uint32_t capture_count = 0;
   pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &capture_count);
-  return Regex(std::string(pattern), code, capture_count);
+  return Regex(code, capture_count);
 }
 
 RegexResult<std::optional<RegexMatch>> Regex::find(std::string_view subject, std::size_t from, bool checked) const {

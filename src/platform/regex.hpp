@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/engine_error.hpp"
+#include "platform/regex_error.hpp"
 
 struct pcre2_real_code_8;
 
@@ -37,7 +37,7 @@ class RegexMatch {
   std::vector<std::size_t> offsets_;
 };
 
-// The result of a search: a value, or the engine's error when the search could not be
+// The result of a search: a value, or the error when the search could not be
 // completed (a match or depth limit reached, a subject that is not UTF-8, no memory). An
 // error is never taken for "no match".
 template <class T>
@@ -52,18 +52,10 @@ class Regex {
   Regex& operator=(Regex&&) noexcept = default;
   ~Regex();
 
-  const std::string& pattern() const { return pattern_; }
-
   // The leftmost match at or after `from`, or none. The subject must be valid UTF-8; pass
   // `checked` once it has been validated to skip PCRE2's own check.
   RegexResult<std::optional<RegexMatch>> find(std::string_view subject, std::size_t from = 0,
                                               bool checked = false) const;
-
-  RegexResult<bool> is_match(std::string_view subject) const {
-    auto found = find(subject);
-    if (!found) return std::unexpected(std::move(found.error()));
-    return found->has_value();
-  }
 
   // Every non-overlapping match, left to right.
   RegexResult<std::vector<RegexMatch>> find_all(std::string_view subject) const;
@@ -105,15 +97,13 @@ class Regex {
   }
 
  private:
-  Regex(std::string pattern, pcre2_real_code_8* code, std::uint32_t capture_count)
-      : pattern_(std::move(pattern)), code_(code), capture_count_(capture_count) {}
+  Regex(pcre2_real_code_8* code, std::uint32_t capture_count) : code_(code), capture_count_(capture_count) {}
   // Where the search after a match resumes: its end, or one character further for an empty match.
   static std::size_t next_search_start(std::string_view subject, const RegexMatch& m);
 
   struct CodeDeleter {
     void operator()(pcre2_real_code_8* code) const;
   };
-  std::string pattern_;
   std::unique_ptr<pcre2_real_code_8, CodeDeleter> code_;
   std::uint32_t capture_count_ = 0;  // read once at compile time, not per search
 };

@@ -37,18 +37,18 @@ bool write_all_at(int fd, std::string_view content, off_t offset) {
 bool fsync_failed(int fd) { return ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS; }
 
 // What the target is now, against what was read: nothing when it is still that file.
-std::optional<Result<UserFileWrite>> moved_on(const fs::path& target, const FileIdentity& read_as) {
+std::optional<IoResult<UserFileWrite>> moved_on(const fs::path& target, const FileIdentity& read_as) {
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) {
-    if (errno == ENOENT) return Result<UserFileWrite>(UserFileWrite::Vanished);
-    return Result<UserFileWrite>(fail(EngineError::io_errno(errno)));
+    if (errno == ENOENT) return IoResult<UserFileWrite>(UserFileWrite::Vanished);
+    return IoResult<UserFileWrite>(io_failure(errno));
   }
-  if (!identity_of(st).same_as(read_as)) return Result<UserFileWrite>(UserFileWrite::Changed);
+  if (!identity_of(st).same_as(read_as)) return IoResult<UserFileWrite>(UserFileWrite::Changed);
   return std::nullopt;
 }
 
 // The rename path; nothing when the file must be rewritten in place instead.
-std::optional<Result<UserFileWrite>> replace_by_rename(const fs::path& target, std::string_view content,
+std::optional<IoResult<UserFileWrite>> replace_by_rename(const fs::path& target, std::string_view content,
                                                        const struct stat& st, const FileIdentity& read_as) {
   std::string temp;
   const int fd = files_detail::create_temporary_beside(target, temp);
@@ -56,7 +56,7 @@ std::optional<Result<UserFileWrite>> replace_by_rename(const fs::path& target, s
     const int code = errno;
     // A directory we may not write to (or that is full) can still hold a file we may rewrite.
     if (code == EACCES || code == EPERM || code == EROFS || code == ENOSPC || code == EDQUOT) return std::nullopt;
-    return Result<UserFileWrite>(fail(EngineError::io_errno(code)));
+    return IoResult<UserFileWrite>(io_failure(code));
   }
   const auto drop_temp = [&] {
     ::close(fd);
@@ -64,7 +64,7 @@ std::optional<Result<UserFileWrite>> replace_by_rename(const fs::path& target, s
   };
   const auto abandon = [&](int code) {
     drop_temp();
-    return std::optional<Result<UserFileWrite>>(Result<UserFileWrite>(fail(EngineError::io_errno(code))));
+    return std::optional<IoResult<UserFileWrite>>(IoResult<UserFileWrite>(io_failure(code)));
   };
   if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
     if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
@@ -79,7 +79,7 @@ std::optional<Result<UserFileWrite>> replace_by_rename(const fs::path& target, s
   if (::close(fd) != 0) {
     const int code = errno;
     ::unlink(temp.c_str());
-    return Result<UserFileWrite>(fail(EngineError::io_errno(code)));
+    return IoResult<UserFileWrite>(io_failure(code));
   }
   if (auto now = moved_on(target, read_as)) {
     ::unlink(temp.c_str());
@@ -88,25 +88,25 @@ std::optional<Result<UserFileWrite>> replace_by_rename(const fs::path& target, s
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int code = errno;
     ::unlink(temp.c_str());
-    return Result<UserFileWrite>(fail(EngineError::io_errno(code)));
+    return IoResult<UserFileWrite>(io_failure(code));
   }
   fs::path dir = target.parent_path();
   files_detail::sync_directory(dir.empty() ? fs::path(".") : dir);
-  return Result<UserFileWrite>(UserFileWrite::Replaced);
+  return IoResult<UserFileWrite>(UserFileWrite::Replaced);
 }
 
-Result<UserFileWrite> replace_in_place(const fs::path& target, std::string_view content, const FileIdentity& read_as,
+IoResult<UserFileWrite> replace_in_place(const fs::path& target, std::string_view content, const FileIdentity& read_as,
                                        std::string_view old_text) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) return UserFileWrite::Vanished;
-    return fail(EngineError::io_errno(errno));
+    return io_failure(errno);
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int code = errno;
     ::close(fd);
-    return fail(EngineError::io_errno(code));
+    return io_failure(code);
   }
   if (!S_ISREG(st.st_mode) || !identity_of(st).same_as(read_as)) {
     ::close(fd);
@@ -121,7 +121,7 @@ Result<UserFileWrite> replace_in_place(const fs::path& target, std::string_view 
       struct stat now {};
       if (::fstat(fd, &now) == 0 && now.st_size != old_size) (void)::ftruncate(fd, old_size);
       ::close(fd);
-      return fail(EngineError::io_errno(code));
+      return io_failure(code);
     }
   }
   const auto restore = [&](int code) {
@@ -129,31 +129,31 @@ Result<UserFileWrite> replace_in_place(const fs::path& target, std::string_view 
     if (write_all_at(fd, old_text, 0)) (void)::ftruncate(fd, old_size);
     ::fsync(fd);
     ::close(fd);
-    return fail(EngineError::io_errno(code));
+    return io_failure(code);
   };
   if (!write_all_at(fd, content, 0)) return restore(errno);
   if (::ftruncate(fd, static_cast<off_t>(content.size())) != 0) return restore(errno);
   if (fsync_failed(fd)) {
     const int code = errno;
     ::close(fd);
-    return fail(EngineError::io_errno(code));
+    return io_failure(code);
   }
-  if (::close(fd) != 0) return fail(EngineError::io_errno(errno));
+  if (::close(fd) != 0) return io_failure(errno);
   return UserFileWrite::Replaced;
 }
 
 }  // namespace
 
-Result<UserFileWrite> replace_user_file(const fs::path& path, std::string_view content, const FileIdentity& read_as,
+IoResult<UserFileWrite> replace_user_file(const fs::path& path, std::string_view content, const FileIdentity& read_as,
                                         std::string_view old_text) {
   const fs::path target = files_detail::resolve_write_target(path);
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) {
     if (errno == ENOENT) return UserFileWrite::Vanished;
-    return fail(EngineError::io_errno(errno));
+    return io_failure(errno);
   }
   if (!identity_of(st).same_as(read_as)) return UserFileWrite::Changed;
-  if (!S_ISREG(st.st_mode)) return fail(not_regular_file_error(path));
+  if (!S_ISREG(st.st_mode)) return io_failure(not_regular_file_error(path));
   if (st.st_nlink == 1) {
     if (auto renamed = replace_by_rename(target, content, st, read_as)) return std::move(*renamed);
   }
@@ -164,9 +164,8 @@ std::string vanished_file_notice(const fs::path& path) {
   return fmt::format("File {} disappeared before it could be updated. Skipping.", path_to_lossy_utf8(path));
 }
 
-EngineError kept_changing_error(const fs::path& path) {
-  return EngineError::io(
-      IoError::custom(fmt::format("File {} kept changing while it was being updated", path_to_lossy_utf8(path))));
+IoError kept_changing_error(const fs::path& path) {
+  return IoError::custom(fmt::format("File {} kept changing while it was being updated", path_to_lossy_utf8(path)));
 }
 
 }  // namespace quorvane

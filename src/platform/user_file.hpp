@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine_error.hpp"
 #include "platform/files.hpp"
+#include "platform/io_error.hpp"
 
 namespace quorvane {
 
@@ -26,13 +26,13 @@ enum class UserFileWrite {
 // file is rewritten in place: its new length is reserved first (so a full disk or a size limit
 // fails before any byte changes), then it is written and cut to length, and on a failed write
 // the old text is put back. Either way the new text is flushed to the disk before success.
-Result<UserFileWrite> replace_user_file(const std::filesystem::path& path, std::string_view content,
+IoResult<UserFileWrite> replace_user_file(const std::filesystem::path& path, std::string_view content,
                                         const FileIdentity& read_as, std::string_view old_text);
 
 // "File {} disappeared before it could be updated. Skipping."
 std::string vanished_file_notice(const std::filesystem::path& path);
 
 // "File {} kept changing while it was being updated", as an Io error.
-EngineError kept_changing_error(const std::filesystem::path& path);
+IoError kept_changing_error(const std::filesystem::path& path);
 
 }  // namespace quorvane

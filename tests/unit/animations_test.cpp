@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "animations/animations.hpp"
+#include "animations/animations_test_hooks.hpp"
 
 namespace quorvane {
 namespace {

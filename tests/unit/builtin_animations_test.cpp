@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "animations/animations.hpp"
+#include "animations/animations_test_hooks.hpp"
 #include "platform/regex.hpp"
 #include "builtin_animation_names.hpp"
 

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "core/parser/class_scanner.hpp"
+#include "core/parser/class_scanner_test_hooks.hpp"
 #include "core/parser/parser_base.hpp"
 #include "platform/unicode.hpp"
 

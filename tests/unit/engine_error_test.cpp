@@ -18,6 +18,11 @@ TEST(EngineErrorTest, MessagesCarryTheKindPrefixAndThePayloadText) {
       {"io with os error", EngineError::io_errno(ENOENT), ErrorKind::Io, "IO error: No such file or directory (os error 2)"},
       {"io custom", EngineError::io(IoError::custom("stream did not contain valid UTF-8")), ErrorKind::Io,
        "IO error: stream did not contain valid UTF-8"},
+      {"platform io error", IoError::from_errno(EACCES), ErrorKind::Io, "IO error: Permission denied (os error 13)"},
+      {"platform io custom", IoError::custom("x is not a regular file"), ErrorKind::Io,
+       "IO error: x is not a regular file"},
+      {"platform regex error", RegexError{"missing closing parenthesis"}, ErrorKind::Regex,
+       "Regex error: missing closing parenthesis"},
       {"regex", EngineError::regex(RegexError{"Invalid regex pattern"}), ErrorKind::Regex,
        "Regex error: Invalid regex pattern"},
       {"json with position", EngineError::serialization(JsonError{"trailing comma", 3, 7}), ErrorKind::Serialization,
@@ -45,6 +50,16 @@ TEST(EngineErrorTest, AWrappedErrorTextIsWrittenWholeAfterThePrefix) {
             "Invalid input: Failed to parse config. Serialization/Deserialization error: expected `:` at line 1 "
             "column 12");
   EXPECT_EQ(outer.kind(), ErrorKind::InvalidInput);
+}
+
+// A platform result becomes the engine's result as it is: the value or the error, mapped.
+TEST(EngineErrorTest, PlatformResultsConvertToEngineResults) {
+  const Result<int> value = IoResult<int>(7);
+  EXPECT_EQ(value.value(), 7);
+  const Status failed = IoStatus(io_failure(ENOENT));
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().kind(), ErrorKind::Io);
+  EXPECT_EQ(failed.error().message(), "IO error: No such file or directory (os error 2)");
 }
 
 }  // namespace

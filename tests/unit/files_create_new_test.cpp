@@ -43,8 +43,7 @@ TEST(WriteCreateNewTest, CreatesOnlyWhereNothingExists) {
     SCOPED_TRACE(c.name);
     auto written = write_file_atomic(c.path, "second", WriteMode::CreateNew);
     ASSERT_FALSE(written.has_value());
-    ASSERT_NE(written.error().as_io(), nullptr);
-    EXPECT_EQ(written.error().as_io()->os_error, EEXIST);
+    EXPECT_EQ(written.error().os_error, EEXIST);
   }
   EXPECT_EQ(read_text(target), "first");
   EXPECT_EQ(entries_in(dir.path()), 4u);  // no temporary file left behind

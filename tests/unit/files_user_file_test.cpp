@@ -20,7 +20,7 @@ struct stat stat_of(const fs::path& path) {
   return st;
 }
 
-Result<UserFileWrite> rewrite(const fs::path& path, std::string_view content) {
+IoResult<UserFileWrite> rewrite(const fs::path& path, std::string_view content) {
   auto read = read_file_snapshot(path);
   EXPECT_TRUE(read.has_value());
   return replace_user_file(path, content, read->identity, read->text);

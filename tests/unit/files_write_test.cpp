@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "core/engine_error.hpp"
 #include "platform/files.hpp"
 #include "test_support.hpp"
 
@@ -85,13 +86,13 @@ TEST(SafeWriteTest, OnlyRegularFilesAreReadOrReplaced) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto read = read_file_utf8(c.path);
+    Result<std::string> read = read_file_utf8(c.path);
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().message(), c.read_error);
   }
   for (const fs::path& target : {fifo, dir.path() / "null.css", dir.path() / "zero"}) {
     SCOPED_TRACE(target.string());
-    auto written = write_generated_file(target, "x");
+    Status written = write_generated_file(target, "x");
     ASSERT_FALSE(written.has_value());
     EXPECT_EQ(written.error().message(), "IO error: " + target.string() + " is not a regular file");
     EXPECT_FALSE(write_file_atomic(target, "x").has_value());

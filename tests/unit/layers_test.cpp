@@ -34,7 +34,7 @@ TEST(LayersTest, IncludesPointOneWay) {
     std::vector<std::string> forbidden;
   };
   const std::vector<Case> cases = {
-      {"platform/json", {"platform/"}, {}},
+      {"platform", {"platform/"}, {}},
       {"animations", {}, {"core/config/"}},
   };
   const fs::path src = fs::path(QUORVANE_SOURCE_DIR) / "src";

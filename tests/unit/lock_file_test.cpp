@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <linux/fs.h>
 #include <string>
@@ -18,22 +18,9 @@ namespace quorvane {
 namespace {
 namespace fs = std::filesystem;
 using testing_support::make_undeletable;
-
-fs::path make_temp_dir() {
-  std::string pattern = (fs::temp_directory_path() / "quorvane-lock-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void put(const fs::path& p, std::string_view text = "css") {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
+using testing_support::read_text;
+using testing_support::TempDir;
+using testing_support::write_text;
 
 struct Update {
   Status status;
@@ -43,14 +30,7 @@ struct Update {
 // One build as the build step runs it: the outputs are written first, then the lock updated.
 class LockFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    cwd_ = make_temp_dir();
-    ASSERT_FALSE(cwd_.empty());
-  }
-  void TearDown() override {
-    for (const auto& dir : extra_dirs_) fs::remove_all(dir);
-    fs::remove_all(cwd_);
-  }
+  void SetUp() override { ASSERT_FALSE(cwd_.empty()); }
 
   // The configuration's output directories: quorvane/dist, and through shared sections the
   // working directory itself, sub/ and locked/.
@@ -66,7 +46,7 @@ class LockFileTest : public ::testing::Test {
   Update build(const std::vector<std::string>& paths, const ConfigFs& config = config_with_outputs()) {
     std::vector<OutputCss> outputs;
     for (const auto& p : paths) {
-      put(cwd_ / p, "built");
+      write_text(cwd_ / p, "built");
       outputs.push_back(OutputCss{p, "built"});
     }
     ::testing::internal::CaptureStderr();
@@ -76,17 +56,12 @@ class LockFileTest : public ::testing::Test {
 
   std::string dist(std::string_view name) const { return (cwd_ / "quorvane" / "dist" / name).string(); }
   fs::path lock_path() const { return cwd_ / "quorvane" / "quorvane.lock.json"; }
-  void write_lock(std::string_view text) {
-    fs::create_directories(lock_path().parent_path());
-    std::ofstream(lock_path(), std::ios::binary) << text;
-  }
-  fs::path extra_dir() {
-    extra_dirs_.push_back(make_temp_dir());
-    return extra_dirs_.back();
-  }
+  void write_lock(std::string_view text) { write_text(lock_path(), text); }
+  fs::path extra_dir() { return extra_dirs_.emplace_back().path(); }
 
-  fs::path cwd_;
-  std::vector<fs::path> extra_dirs_;
+  TempDir dir_;
+  const fs::path cwd_ = dir_.path();
+  std::deque<TempDir> extra_dirs_;
 };
 
 std::string missing_warning(std::string_view p) {
@@ -98,24 +73,24 @@ std::string refused_warning(std::string_view p) {
 }
 
 TEST_F(LockFileTest, FirstBuildListsEveryOutputOnce) {
-  put(cwd_ / "unrelated.css");
+  write_text(cwd_ / "unrelated.css", "css");
   const auto update = build({dist("b.css"), "shared.css", dist("a.css"), "shared.css"});
   ASSERT_TRUE(update.status.has_value()) << update.status.error().message();
   EXPECT_EQ(update.warnings, "");
-  EXPECT_EQ(slurp(lock_path()), "{\n  \"paths\": [\n    \"" + dist("a.css") + "\",\n    \"" + dist("b.css") +
+  EXPECT_EQ(read_text(lock_path()), "{\n  \"paths\": [\n    \"" + dist("a.css") + "\",\n    \"" + dist("b.css") +
                                     "\",\n    \"shared.css\"\n  ]\n}");
   EXPECT_TRUE(fs::exists(cwd_ / "unrelated.css"));
 
   const auto none = build({});
   ASSERT_TRUE(none.status.has_value());
-  EXPECT_EQ(slurp(lock_path()), "{\n  \"paths\": []\n}");
+  EXPECT_EQ(read_text(lock_path()), "{\n  \"paths\": []\n}");
 }
 
 TEST_F(LockFileTest, CreatesTheLayoutWhenMissing) {
   const auto update = build({"shared.css"});
   ASSERT_TRUE(update.status.has_value()) << update.status.error().message();
   EXPECT_TRUE(fs::is_directory(cwd_ / "quorvane" / "config"));
-  EXPECT_EQ(slurp(lock_path()), "{\n  \"paths\": [\n    \"shared.css\"\n  ]\n}");
+  EXPECT_EQ(read_text(lock_path()), "{\n  \"paths\": [\n    \"shared.css\"\n  ]\n}");
 }
 
 TEST_F(LockFileTest, LaterBuildDeletesOutputsItNoLongerProduces) {
@@ -127,7 +102,7 @@ TEST_F(LockFileTest, LaterBuildDeletesOutputsItNoLongerProduces) {
   EXPECT_FALSE(fs::exists(dist("old.css")));
   // Relative texts resolve against the working directory, not the process's directory.
   EXPECT_FALSE(fs::exists(cwd_ / "sub" / "shared.css"));
-  EXPECT_EQ(slurp(lock_path()), "{\n  \"paths\": [\n    \"" + dist("keep.css") + "\"\n  ]\n}");
+  EXPECT_EQ(read_text(lock_path()), "{\n  \"paths\": [\n    \"" + dist("keep.css") + "\"\n  ]\n}");
 }
 
 TEST_F(LockFileTest, ListedOutputsAlreadyGoneAreReportedAsListed) {
@@ -137,7 +112,7 @@ TEST_F(LockFileTest, ListedOutputsAlreadyGoneAreReportedAsListed) {
   const auto update = build({});
   ASSERT_TRUE(update.status.has_value());
   EXPECT_EQ(update.warnings, missing_warning(dist("a.css")) + missing_warning("gone.css"));
-  EXPECT_EQ(slurp(lock_path()), "{\n  \"paths\": []\n}");
+  EXPECT_EQ(read_text(lock_path()), "{\n  \"paths\": []\n}");
 }
 
 TEST_F(LockFileTest, FilesWrittenByThisBuildAreNeverDeleted) {
@@ -148,19 +123,19 @@ TEST_F(LockFileTest, FilesWrittenByThisBuildAreNeverDeleted) {
   ASSERT_TRUE(update.status.has_value()) << update.status.error().message();
   EXPECT_EQ(update.warnings, "");
   for (const char* name : {"a.css", "b.css", "c.css", "real/d.css", "e.css"}) {
-    EXPECT_EQ(slurp(cwd_ / name), "built") << name;
+    EXPECT_EQ(read_text(cwd_ / name), "built") << name;
   }
 }
 
 TEST_F(LockFileTest, PathsOutsideTheProjectAreLeftAlone) {
   const fs::path other = extra_dir();  // another project's directory
   const fs::path out = extra_dir();    // an output directory of this configuration, outside the working dir
-  put(other / "dist" / "x.css", "theirs");
-  put(out / "stale.css", "ours");
+  write_text(other / "dist" / "x.css", "theirs");
+  write_text(out / "stale.css", "ours");
   fs::create_directories(cwd_ / "quorvane" / "dist");
   fs::create_symlink(other / "dist" / "x.css", cwd_ / "escape.css");
   fs::create_symlink(cwd_ / "inside.css", other / "link-in.css");
-  put(cwd_ / "inside.css", "ours too");
+  write_text(cwd_ / "inside.css", "ours too");
   const std::string sibling = "../" + other.filename().string() + "/dist/x.css";
   const std::vector<std::string> refused = {
       (other / "dist" / "x.css").string(), sibling, "quorvane/dist", "escape.css", (other / "link-in.css").string()};
@@ -171,12 +146,12 @@ TEST_F(LockFileTest, PathsOutsideTheProjectAreLeftAlone) {
   const auto update = build({}, config_with_outputs({(out / "s.css").string()}));
   ASSERT_TRUE(update.status.has_value()) << update.status.error().message();
   for (const auto& p : refused) EXPECT_NE(update.warnings.find(refused_warning(p)), std::string::npos) << p;
-  EXPECT_EQ(slurp(other / "dist" / "x.css"), "theirs");
+  EXPECT_EQ(read_text(other / "dist" / "x.css"), "theirs");
   EXPECT_TRUE(fs::is_directory(cwd_ / "quorvane" / "dist"));
   EXPECT_TRUE(fs::is_symlink(cwd_ / "escape.css"));
   EXPECT_TRUE(fs::is_symlink(other / "link-in.css"));
   EXPECT_FALSE(fs::exists(out / "stale.css"));
-  EXPECT_EQ(slurp(lock_path()), "{\n  \"paths\": []\n}");
+  EXPECT_EQ(read_text(lock_path()), "{\n  \"paths\": []\n}");
 }
 
 TEST_F(LockFileTest, OnlyStaleStyleSheetsDirectlyInOutputDirectoriesAreDeleted) {
@@ -202,10 +177,10 @@ TEST_F(LockFileTest, OnlyStaleStyleSheetsDirectlyInOutputDirectoriesAreDeleted) 
   };
   std::string listed;
   for (const auto& c : cases) {
-    if (c.path != "link.css") put(c.path.starts_with("/") ? fs::path(c.path) : cwd_ / c.path, "old");
+    if (c.path != "link.css") write_text(c.path.starts_with("/") ? fs::path(c.path) : cwd_ / c.path, "old");
     listed += (listed.empty() ? "\"" : ", \"") + c.path + "\"";
   }
-  put(cwd_ / "target.css", "target");
+  write_text(cwd_ / "target.css", "target");
   fs::create_symlink(cwd_ / "target.css", cwd_ / "link.css");
   fs::create_directories(cwd_ / "dir.css");
   write_lock(R"({"paths": [)" + listed + R"(, "dir.css"]})");
@@ -220,7 +195,7 @@ TEST_F(LockFileTest, OnlyStaleStyleSheetsDirectlyInOutputDirectoriesAreDeleted) 
   }
   EXPECT_TRUE(fs::is_directory(cwd_ / "dir.css"));
   EXPECT_NE(update.warnings.find(refused_warning("dir.css")), std::string::npos);
-  EXPECT_EQ(slurp(cwd_ / "target.css"), "target");
+  EXPECT_EQ(read_text(cwd_ / "target.css"), "target");
 }
 
 TEST_F(LockFileTest, UnreadableLockFileStopsBeforeAnyChange) {
@@ -249,19 +224,19 @@ TEST_F(LockFileTest, UnreadableLockFileStopsBeforeAnyChange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    put(cwd_ / "old.css", "old");
+    write_text(cwd_ / "old.css", "old");
     write_lock(c.text);
     const auto update = build({"new.css"});
     ASSERT_FALSE(update.status.has_value());
     EXPECT_EQ(update.status.error().kind(), c.kind);
     EXPECT_EQ(update.status.error().message(), c.message);
-    EXPECT_EQ(slurp(lock_path()), c.text);
+    EXPECT_EQ(read_text(lock_path()), c.text);
     EXPECT_TRUE(fs::exists(cwd_ / "old.css"));
   }
 }
 
 TEST_F(LockFileTest, ArrayFormIsReadLikeTheObjectForm) {
-  put(cwd_ / "old.css");
+  write_text(cwd_ / "old.css", "css");
   write_lock(R"([["old.css", "new.css"]])");
   const auto update = build({"new.css"});
   ASSERT_TRUE(update.status.has_value()) << update.status.error().message();
@@ -271,7 +246,7 @@ TEST_F(LockFileTest, ArrayFormIsReadLikeTheObjectForm) {
 
 TEST_F(LockFileTest, NonUtf8PathsAreRecordedLossily) {
   ASSERT_TRUE(build({"bad\xFF.css"}).status.has_value());
-  EXPECT_EQ(slurp(lock_path()), "{\n  \"paths\": [\n    \"bad\xEF\xBF\xBD.css\"\n  ]\n}");
+  EXPECT_EQ(read_text(lock_path()), "{\n  \"paths\": [\n    \"bad\xEF\xBF\xBD.css\"\n  ]\n}");
 }
 
 TEST_F(LockFileTest, IoFailuresAreReported) {
@@ -296,9 +271,9 @@ TEST_F(LockFileTest, IoFailuresAreReported) {
 }
 
 TEST_F(LockFileTest, DeletionFailureStopsAndKeepsTheOldLockFile) {
-  put(cwd_ / "a.css");
-  put(cwd_ / "locked" / "x.css");
-  put(cwd_ / "z.css");
+  write_text(cwd_ / "a.css", "css");
+  write_text(cwd_ / "locked" / "x.css", "css");
+  write_text(cwd_ / "z.css", "css");
   const std::string lock_text = R"({"paths": ["z.css", "locked/x.css", "a.css"]})";
   write_lock(lock_text);
   const auto undo = make_undeletable(cwd_ / "locked" / "x.css");
@@ -310,7 +285,7 @@ TEST_F(LockFileTest, DeletionFailureStopsAndKeepsTheOldLockFile) {
   EXPECT_TRUE(update.status.error().message() == "IO error: Permission denied (os error 13)" ||
               update.status.error().message() == "IO error: Operation not permitted (os error 1)")
       << update.status.error().message();
-  EXPECT_EQ(slurp(lock_path()), lock_text);
+  EXPECT_EQ(read_text(lock_path()), lock_text);
   // Visited in sorted order: a.css before the failure, z.css not reached.
   EXPECT_FALSE(fs::exists(cwd_ / "a.css"));
   EXPECT_TRUE(fs::exists(cwd_ / "locked" / "x.css"));

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "core/engine_error.hpp"
 #include "platform/files.hpp"
 #include "platform/regex.hpp"
 #include "platform/text.hpp"
@@ -46,6 +48,36 @@ TEST(UnicodeTest, ValidationAndLossyConversion) {
   EXPECT_EQ(pos, 1u);
 }
 
+// The byte matcher agrees with the code-point property on every character, and a cut-off or
+// stray sequence is never a space.
+TEST(UnicodeTest, WhiteSpaceLengthAgreesWithTheProperty) {
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string text = "x";
+    append_utf8(text, c);
+    text += 'y';
+    const std::size_t expected = is_unicode_white_space(c) ? text.size() - 2 : 0;
+    ASSERT_EQ(white_space_length_at(text, 1), expected) << static_cast<std::uint32_t>(c);
+  }
+  struct Case {
+    std::string text;
+    std::size_t at;
+    std::size_t length;
+  };
+  const std::vector<Case> cases = {
+      {"\xE3\x80", 0, 0},          // U+3000 cut off at the end
+      {"\xC2", 0, 0},              // U+00A0 cut off at the end
+      {"a\xE2\x80\x8B", 1, 0},     // U+200B, not White_Space
+      {"\x80\x80\x80", 1, 0},      // continuation bytes alone
+      {"\xE2\x80\xA8z", 0, 3},     // U+2028 before other text
+      {"\xC2\xA0\xC2\x85", 2, 2},  // U+0085 after U+00A0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(white_space_length_at(c.text, c.at), c.length);
+  }
+}
+
 TEST(RegexTest, UnicodeClassesIterationAndReplace) {
   auto digits = Regex::compile("\\d+");
   ASSERT_TRUE(digits.has_value());
@@ -58,7 +90,9 @@ TEST(RegexTest, UnicodeClassesIterationAndReplace) {
   }));
   EXPECT_EQ(found, (std::vector<std::string>{"1", "\xD9\xA3", "22"}));
   EXPECT_EQ(digits->replace_all(text, "#"), "a# b# c#");
-  EXPECT_EQ(digits->is_match("abc"), false);
+  const auto none = digits->find("abc");
+  ASSERT_TRUE(none.has_value());
+  EXPECT_FALSE(none->has_value());
 
   auto groups = Regex::compile("(a)|(b)");
   ASSERT_TRUE(groups.has_value());
@@ -88,7 +122,6 @@ TEST(RegexTest, EngineErrorsAreErrorsNotMisses) {
   };
   const std::vector<Case> cases = {
       {"find", error_of(limited->find(text))},
-      {"is_match", error_of(limited->is_match(text))},
       {"find_all", error_of(limited->find_all(text))},
       {"for_each_match", error_of(limited->for_each_match(text, [](const RegexMatch&) { return true; }))},
       {"replace_all", error_of(limited->replace_all(text, ""))},
@@ -124,10 +157,10 @@ TEST(FilesTest, ReadsUtf8AndRejectsOtherBytes) {
   write_text(dir.path() / "ok.txt", "caf\xC3\xA9");
   write_text(dir.path() / "bad.bin", "\xFF\xFE");
   EXPECT_EQ(read_file_utf8(dir.path() / "ok.txt").value(), "caf\xC3\xA9");
-  auto bad = read_file_utf8(dir.path() / "bad.bin");
+  Result<std::string> bad = read_file_utf8(dir.path() / "bad.bin");
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().message(), "IO error: stream did not contain valid UTF-8");
-  auto missing = read_file_utf8(dir.path() / "missing");
+  Result<std::string> missing = read_file_utf8(dir.path() / "missing");
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().message(), "IO error: No such file or directory (os error 2)");
 }
@@ -162,7 +195,7 @@ TEST(FilesTest, FailedWriteLeavesTheOldContent) {
   const fs::path target = dir.path() / "missing-dir" / "out.css";
   auto result = write_file_atomic(target, "x");
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().kind(), ErrorKind::Io);
+  EXPECT_EQ(result.error().os_error, ENOENT);
 
   const fs::path as_dir = dir.path() / "adir";
   fs::create_directory(as_dir);

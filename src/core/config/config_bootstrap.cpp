@@ -57,8 +57,7 @@ Result<ConfigFs> get_or_create_config(const std::filesystem::path& working_dir, 
   if (written) return default_config_fs();
 
   // A configuration file that appeared since the test is someone else's: it is loaded, not replaced.
-  const IoError* io = written.error().as_io();
-  if (io == nullptr || io->os_error != EEXIST) return fail(written.error());
+  if (written.error().os_error != EEXIST) return fail(written.error());
   if (auto settled = settle_load(load_config(working_dir), working_dir, mode)) {
     return std::move(*settled);
   }

@@ -67,7 +67,7 @@ Result<bool> for_each_external_file(const fs::path& working_dir, std::string_vie
     if (!is_valid_utf8(name)) continue;
     const auto text = read_file_utf8(match);
     if (!text) {
-      add_message(fmt::format(fmt::runtime(notices.read_failed), name, text.error().detail()));
+      add_message(fmt::format(fmt::runtime(notices.read_failed), name, text.error().text()));
       continue;
     }
     const auto document = parse_json_value(*text);

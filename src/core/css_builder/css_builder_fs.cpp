@@ -79,7 +79,7 @@ Result<std::string> style_section_css(const CssGenerator& generator, const std::
       auto text = read_file_utf8(entry);
       if (!text) {
         // The read error's own text, without the engine's "IO error: " prefix.
-        return fail(EngineError::invalid_input(fmt::format("Error reading file {}; {}", entry, text.error().detail())));
+        return fail(EngineError::invalid_input(fmt::format("Error reading file {}; {}", entry, text.error().text())));
       }
       file_texts += *text;
       continue;

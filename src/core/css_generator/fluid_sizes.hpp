@@ -28,25 +28,6 @@ struct FluidExpansion {
   bool operator==(const FluidExpansion&) const = default;
 };
 
-struct ResponsiveSize {
-  std::string min_screen;        // such as 480px
-  std::string min_screen_value;  // the calc() text from the minimum width on
-  std::string max_screen;        // such as 1280px
-  std::string max_screen_value;  // the maximum size as written, from the maximum width on
-};
-
-// What one converted call stands for.
-struct FluidPlaceholder {
-  // mfs: the clamp() text; mrs: the minimum size as written.
-  std::string base;
-  std::optional<ResponsiveSize> responsive_size;
-};
-
-struct ScreenSizeValues {
-  std::string screen;
-  std::vector<std::string> values;
-};
-
 // "selector{property:value;}" with mfs and mrs calls expanded, followed by the mrs media rules.
 Result<std::string> generate_rule_with_fluid_values(const SizePatterns& patterns, std::string_view value,
                                                     std::string_view selector, std::string_view property);

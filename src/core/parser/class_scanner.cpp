@@ -5,6 +5,7 @@
 // forward, so every region of the text is searched at most once per cache, however many
 // attempts start inside it.
 #include "core/parser/class_scanner.hpp"
+#include "core/parser/class_scanner_test_hooks.hpp"
 
 #include <cstring>
 
@@ -282,5 +283,7 @@ void scan_class_matches(std::string_view text, ClassMatches& out, ScanWidth widt
     if (is_candidate(data[at], data[at + 1])) scan.candidate(at);
   }
 }
+
+void scan_class_matches(std::string_view text, ClassMatches& out) { scan_class_matches(text, out, ScanWidth::Widest); }
 
 }  // namespace quorvane

@@ -28,11 +28,8 @@ struct ClassMatches {
   std::vector<ClassMatch> class_braced;
 };
 
-// How many bytes the scan tests at a time: the widest vectors the processor has (the normal
-// choice), sixteen, or one. All give the same matches; the narrower ones exist for the tests.
-enum class ScanWidth { Widest, Sixteen, Bytes };
-
-// One pass over the text that finds the matches of all five patterns.
-void scan_class_matches(std::string_view text, ClassMatches& out, ScanWidth width = ScanWidth::Widest);
+// One pass over the text that finds the matches of all five patterns, with the widest vectors
+// the processor has.
+void scan_class_matches(std::string_view text, ClassMatches& out);
 
 }  // namespace quorvane

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/engine_error.hpp"
 #include "platform/regex.hpp"
 
 namespace quorvane {
