@@ -22,7 +22,10 @@ function standInEntry() {
   process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
   return file;
 }
-const entry = addonPath === defaultAddon ? path.join(root, 'index.js') : standInEntry();
+// The package entry prefers a prebuilt addon; one left in the checkout by an interrupted
+// `npm pack` would be tested in place of the build, so then the stand-in is used too.
+const prebuiltLeft = fs.existsSync(path.join(root, 'prebuilds'));
+const entry = addonPath === defaultAddon && !prebuiltLeft ? path.join(root, 'index.js') : standInEntry();
 
 function makeTempDir(t) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvane-e2e-'));
