@@ -36,6 +36,9 @@ TEST(LayersTest, IncludesPointOneWay) {
   const std::vector<Case> cases = {
       {"platform", {"platform/"}, {}},
       {"animations", {}, {"core/config/"}},
+      // The configuration and the lock file sit below the stages that read them.
+      {"core/config", {}, {"core/css_builder/", "core/css_generator/", "core/parser/", "commands/", "driver/"}},
+      {"core/css_generator", {}, {"core/css_builder/", "commands/", "driver/"}},
   };
   const fs::path src = fs::path(QUORVANE_SOURCE_DIR) / "src";
   for (const auto& c : cases) {

@@ -10,7 +10,7 @@
 
 #include "core/config/config_fs.hpp"
 #include "core/config/config_paths.hpp"
-#include "core/css_builder/output_css.hpp"
+#include "core/css_builder/output_spells.hpp"
 #include "core/css_builder/sheet_assembly.hpp"
 #include "core/css_generator/css_generator_base.hpp"
 #include "core/engine_error.hpp"

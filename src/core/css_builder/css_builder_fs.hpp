@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/css_builder/output_css.hpp"
+#include "core/output_css.hpp"
 #include "core/css_generator/css_generator_base.hpp"
 #include "core/engine_error.hpp"
 #include "core/spell/spell.hpp"
