@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/css_builder/critical_block_pattern.hpp"
 #include "core/css_builder/css_builder_fs.hpp"
 #include "platform/regex.hpp"
 

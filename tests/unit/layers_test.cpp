@@ -36,6 +36,11 @@ TEST(LayersTest, IncludesPointOneWay) {
   const std::vector<Case> cases = {
       {"platform", {"platform/"}, {}},
       {"animations", {}, {"core/config/"}},
+      // The configuration and the lock file sit below the stages that read them.
+      {"core/config", {}, {"core/css_builder/", "core/css_generator/", "core/parser/", "commands/", "driver/"}},
+      {"core/css_generator", {}, {"core/css_builder/", "commands/", "driver/"}},
+      // The critical-block pattern is the tests' oracle; the engine finds blocks without it.
+      {"", {}, {"core/css_builder/critical_block_pattern.hpp"}},
   };
   const fs::path src = fs::path(QUORVANE_SOURCE_DIR) / "src";
   for (const auto& c : cases) {

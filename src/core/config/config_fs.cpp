@@ -132,18 +132,13 @@ Status collect_extended_scroll_spells(const ConfigFsScrollJSON& scroll, const st
   return collect_with_index(scroll, index, spells);
 }
 
-Result<ConfigFs> load_config(const std::filesystem::path& working_dir) {
-  const auto file = config_file_path(working_dir);
-  if (!file) return fail(file.error());
-  const auto text = read_file_utf8(*file);
-  if (!text) return fail(text.error());
-  auto parsed = read_config_json(*text);
-  if (!parsed) return fail(EngineError::serialization(std::move(parsed.error())));
-  ConfigFsJSON& json = *parsed;
+namespace {
 
-  ConfigFs config;
+// Every spell named in the styles of the shared and critical sections.
+SharedSpellSet section_spells(const ConfigFsJSON& json) {
+  SharedSpellSet spells;
   const auto add_styles = [&](const std::optional<std::vector<std::string>>& styles) {
-    if (styles) config.shared_spells.insert(styles->begin(), styles->end());
+    if (styles) spells.insert(styles->begin(), styles->end());
   };
   if (json.shared) {
     for (const auto& section : *json.shared) add_styles(section.styles);
@@ -151,69 +146,106 @@ Result<ConfigFs> load_config(const std::filesystem::path& working_dir) {
   if (json.critical) {
     for (const auto& section : *json.critical) add_styles(section.styles);
   }
+  return spells;
+}
 
-  if (json.variables) config.variables = sorted_pairs(std::move(*json.variables));
-
-  config.projects.reserve(json.projects.size());
-  for (auto& project : json.projects) {
-    config.projects.push_back(ConfigFsProject{
+std::vector<ConfigFsProject> projects_from_json(std::vector<ConfigFsProjectJSON> records) {
+  std::vector<ConfigFsProject> projects;
+  projects.reserve(records.size());
+  for (auto& project : records) {
+    projects.push_back(ConfigFsProject{
         .project_name = std::move(project.project_name),
         .input_paths = expand_glob_patterns(std::move(project.input_paths)),
         .output_dir_path = std::move(project.output_dir_path),
         .single_output_file_name = std::move(project.single_output_file_name),
     });
   }
+  return projects;
+}
 
-  if (json.shared) {
-    auto& sections = config.shared.emplace();
-    for (auto& section : *json.shared) {
-      sections.push_back(ConfigFsShared{
-          .output_path = std::move(section.output_path),
-          .styles = std::move(section.styles),
-          .css_custom_properties = custom_properties_from_json(std::move(section.css_custom_properties)),
-      });
-    }
+std::vector<ConfigFsShared> shared_from_json(std::vector<ConfigFsSharedJSON> records) {
+  std::vector<ConfigFsShared> sections;
+  for (auto& section : records) {
+    sections.push_back(ConfigFsShared{
+        .output_path = std::move(section.output_path),
+        .styles = std::move(section.styles),
+        .css_custom_properties = custom_properties_from_json(std::move(section.css_custom_properties)),
+    });
   }
+  return sections;
+}
 
-  if (json.critical) {
-    auto& sections = config.critical.emplace();
-    for (auto& section : *json.critical) {
-      // The HTML paths are expanded before the blocks are read, as their notices come first.
-      auto html_paths = expand_glob_patterns(std::move(section.file_to_inline_paths));
-      sections.push_back(ConfigFsCritical{
-          .file_to_inline_paths = std::move(html_paths),
-          .styles = std::move(section.styles),
-          .css_custom_properties = custom_properties_from_json(std::move(section.css_custom_properties)),
-      });
-    }
+std::vector<ConfigFsCritical> critical_from_json(std::vector<ConfigFsCriticalJSON> records) {
+  std::vector<ConfigFsCritical> sections;
+  for (auto& section : records) {
+    // The HTML paths are expanded before the blocks are read, as their notices come first.
+    auto html_paths = expand_glob_patterns(std::move(section.file_to_inline_paths));
+    sections.push_back(ConfigFsCritical{
+        .file_to_inline_paths = std::move(html_paths),
+        .styles = std::move(section.styles),
+        .css_custom_properties = custom_properties_from_json(std::move(section.css_custom_properties)),
+    });
   }
+  return sections;
+}
 
+// Each scroll's inherited spells followed by its own; a later record of one name wins.
+Result<ScrollMap> scrolls_from_json(const std::vector<ConfigFsScrollJSON>& records) {
+  ScrollMap map;
+  ScrollIndex index(records);
+  for (const auto& record : records) {
+    std::vector<std::string> spells;
+    if (auto inherited = collect_with_index(record, index, spells); !inherited) {
+      return fail(std::move(inherited.error()));
+    }
+    spells.insert(spells.end(), record.spells.begin(), record.spells.end());
+    map.insert_or_assign(record.name, std::move(spells));
+  }
+  return map;
+}
+
+// The configuration file's records as the run's configuration, before the files beside it.
+// The steps run in this order because the glob notices of the projects come before those of
+// the critical sections, and both before a scroll's error.
+Result<ConfigFs> config_from_json(ConfigFsJSON json) {
+  ConfigFs config;
+  config.shared_spells = section_spells(json);
+  if (json.variables) config.variables = sorted_pairs(std::move(*json.variables));
+  config.projects = projects_from_json(std::move(json.projects));
+  if (json.shared) config.shared = shared_from_json(std::move(*json.shared));
+  if (json.critical) config.critical = critical_from_json(std::move(*json.critical));
   if (json.scrolls) {
-    auto& map = config.scrolls.emplace();
-    ScrollIndex index(*json.scrolls);
-    for (const auto& record : *json.scrolls) {
-      std::vector<std::string> spells;
-      if (auto inherited = collect_with_index(record, index, spells); !inherited) {
-        return fail(std::move(inherited.error()));
-      }
-      spells.insert(spells.end(), record.spells.begin(), record.spells.end());
-      map.insert_or_assign(record.name, std::move(spells));  // a later record of one name wins here
-    }
+    auto scrolls = scrolls_from_json(*json.scrolls);
+    if (!scrolls) return fail(std::move(scrolls.error()));
+    config.scrolls = std::move(*scrolls);
   }
-
   config.lock = json.lock;
+  return config;
+}
+
+}  // namespace
+
+Result<ConfigFs> load_config(const std::filesystem::path& working_dir) {
+  const auto file = config_file_path(working_dir);
+  if (!file) return fail(file.error());
+  const auto text = read_file_utf8(*file);
+  if (!text) return fail(text.error());
+  auto parsed = read_config_json(*text);
+  if (!parsed) return fail(EngineError::serialization(std::move(parsed.error())));
+  auto config = config_from_json(std::move(*parsed));
+  if (!config) return config;
 
   auto animations = load_custom_animations(working_dir);
   if (!animations) return fail(animations.error());
-  config.custom_animations = std::move(*animations);
+  config->custom_animations = std::move(*animations);
 
-  auto scrolls = merge_external_scrolls(working_dir, std::move(config.scrolls));
+  auto scrolls = merge_external_scrolls(working_dir, std::move(config->scrolls));
   if (!scrolls) return fail(scrolls.error());
-  config.scrolls = std::move(*scrolls);
+  config->scrolls = std::move(*scrolls);
 
-  auto variables = merge_external_variables(working_dir, std::move(config.variables));
+  auto variables = merge_external_variables(working_dir, std::move(config->variables));
   if (!variables) return fail(variables.error());
-  config.variables = std::move(*variables);
+  config->variables = std::move(*variables);
 
   return config;
 }

@@ -23,9 +23,7 @@ Result<CssBuilder> CssBuilder::create(const ConfigFs& config, const fs::path& wo
   auto generator = CssGenerator::create(optimizer, config.variables, config.custom_animations);
   if (!generator) return fail(std::move(generator.error()));
   ParserFs parser_fs{working_dir, Parser::create()};
-  auto critical = Regex::compile(CRITICAL_CSS_PATTERN);
-  if (!critical) return fail(EngineError::regex(std::move(critical.error())));
-  return CssBuilder(std::move(parser_fs), std::move(*generator), config, working_dir, std::move(*critical));
+  return CssBuilder(std::move(parser_fs), std::move(*generator), config, working_dir);
 }
 
 Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<fs::path>& inputs_read) const {

@@ -10,13 +10,12 @@
 
 #include "core/config/config_fs.hpp"
 #include "core/config/config_paths.hpp"
-#include "core/css_builder/output_css.hpp"
+#include "core/css_builder/output_spells.hpp"
 #include "core/css_builder/sheet_assembly.hpp"
 #include "core/css_generator/css_generator_base.hpp"
 #include "core/engine_error.hpp"
 #include "core/parser/parser_fs.hpp"
 #include "infrastructure/css_optimizer/css_optimizer.hpp"
-#include "platform/regex.hpp"
 
 namespace quorvane {
 
@@ -28,20 +27,13 @@ class CssBuilder {
 
   Status build() const;
 
-  const ParserFs& parser_fs() const { return parser_fs_; }
-  const CssGenerator& css_generator() const { return css_generator_; }
-  const ConfigFs& config() const { return *config_; }
-  const std::filesystem::path& current_dir() const { return *current_dir_; }
-  const Regex& critical_css_regex() const { return critical_css_regex_; }
-
  private:
   CssBuilder(ParserFs parser_fs, CssGenerator css_generator, const ConfigFs& config,
-             const std::filesystem::path& current_dir, Regex critical_css_regex)
+             const std::filesystem::path& current_dir)
       : parser_fs_(std::move(parser_fs)),
         css_generator_(std::move(css_generator)),
         config_(&config),
-        current_dir_(&current_dir),
-        critical_css_regex_(std::move(critical_css_regex)) {}
+        current_dir_(&current_dir) {}
 
   // The outputs' spells; the path of every input file read is added to `inputs_read`.
   Result<std::vector<OutputSpells>> collect_output_spells(std::vector<std::filesystem::path>& inputs_read) const;
@@ -61,7 +53,6 @@ class CssBuilder {
   CssGenerator css_generator_;
   const ConfigFs* config_;
   const std::filesystem::path* current_dir_;
-  Regex critical_css_regex_;
 };
 
 }  // namespace quorvane

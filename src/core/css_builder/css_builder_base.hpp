@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/config/config_fs.hpp"
-#include "core/css_builder/output_css.hpp"
+#include "core/css_builder/output_spells.hpp"
 #include "core/css_generator/css_generator_base.hpp"
 #include "core/engine_error.hpp"
 #include "core/spell/spell.hpp"

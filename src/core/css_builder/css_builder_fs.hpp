@@ -8,16 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/css_builder/output_css.hpp"
+#include "core/output_css.hpp"
 #include "core/css_generator/css_generator_base.hpp"
 #include "core/engine_error.hpp"
 #include "core/spell/spell.hpp"
 
 namespace quorvane {
 
-// What an injected block looks like, as a pattern: the opening tag, then the shortest run up
-// to the first "</style>". remove_critical_blocks finds exactly its matches, linearly.
-inline constexpr std::string_view CRITICAL_CSS_PATTERN = "(?s)<style data-quorvane-critical-css>.*?</style>";
+// An injected block: the opening tag, then the shortest run up to the first "</style>".
 inline constexpr std::string_view CRITICAL_STYLE_OPEN = "<style data-quorvane-critical-css>";
 inline constexpr std::string_view STYLE_CLOSE = "</style>";
 
@@ -25,8 +23,8 @@ inline constexpr std::string_view STYLE_CLOSE = "</style>";
 // written as "<\/style", which means the same to CSS but cannot end the element early.
 std::string critical_style_tag(std::string_view css);
 
-// The text with every earlier injected block removed: the matches of CRITICAL_CSS_PATTERN,
-// left to right without overlap, found by plain searches in linear time.
+// The text with every earlier injected block removed, left to right without overlap, found
+// by plain searches in linear time.
 std::string remove_critical_blocks(std::string_view html);
 
 // The optimised CSS of a section's styles: spell rules first, then the texts of file entries.

@@ -6,8 +6,8 @@
 #include <span>
 
 #include "core/config/config_fs.hpp"
-#include "core/css_builder/output_css.hpp"
 #include "core/engine_error.hpp"
+#include "core/output_css.hpp"
 
 namespace quorvane {
 

@@ -5,6 +5,7 @@
 #include "animations/animations.hpp"
 #include "core/css_generator/class_selector.hpp"
 #include "core/css_generator/color_functions.hpp"
+#include "core/css_generator/declaration_rule.hpp"
 #include "core/css_generator/fluid_sizes.hpp"
 #include "core/css_generator/media_area.hpp"
 #include "core/spell/property_names.hpp"
@@ -35,18 +36,6 @@ std::string rewrite_value(std::string_view target, const std::optional<Variables
     value = replace_all_text(value, reference, replacement);
   }
   return value;
-}
-
-std::string declaration_rule(std::string_view selector, std::string_view property, std::string_view value) {
-  std::string rule;
-  rule.reserve(selector.size() + property.size() + value.size() + 4);
-  rule += selector;
-  rule += '{';
-  rule += property;
-  rule += ':';
-  rule += value;
-  rule += ";}";
-  return rule;
 }
 
 struct ArmResult {

@@ -37,7 +37,8 @@ class CssGenerator {
   const Regex& unit_regex() const { return unit_regex_; }
   const Regex& number_regex() const { return number_regex_; }
   const Regex& animation_placeholder_regex() const { return animation_placeholder_regex_; }
-  // The build's optimiser, for the CSS builder; the generator never calls it.
+  // The build's optimiser. The generator never calls it; it carries it because the generator's
+  // interface fixes that field, and the sheet steps, handed only the generator, reach it here.
   const CssOptimizer& optimizer() const { return *optimizer_; }
 
  private:

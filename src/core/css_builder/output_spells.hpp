@@ -1,11 +1,12 @@
-// The records a build hands between its stages: an output path with its spells
-// (`OutputSpells`) and a finished text to write or inject (`OutputCss`).
+// The record a build hands from collecting to its sheets (`OutputSpells`): an output path
+// with its spells and the project that gave them.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "core/output_css.hpp"
 #include "core/spell/spell.hpp"
 
 namespace quorvane {
@@ -15,12 +16,6 @@ struct OutputSpells {
   std::vector<Spell> spells;
   // The position of the project in the configuration whose inputs gave the spells.
   std::size_t project = 0;
-};
-
-struct OutputCss {
-  std::string path;
-  std::string css;
-  bool operator==(const OutputCss&) const = default;
 };
 
 }  // namespace quorvane
