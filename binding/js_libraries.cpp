@@ -1,6 +1,7 @@
 // Loading lightningcss and browserslist through a require function made for the addon's
 // file, so the libraries are found next to the package whatever the host's own require is.
 #include "js_libraries.hpp"
+#include "platform/phase_timer.hpp"
 
 #include <array>
 
@@ -62,6 +63,7 @@ BindingResult<napi_value> text(napi_env env, const char* value) {
 }
 
 BindingResult<JsLibraries> load(napi_env env) {
+  QV_PHASE(Libraries);
   napi_value global = nullptr;
   napi_status status = napi_get_global(env, &global);
   if (status != napi_ok) return std::unexpected(failure(env, status, "Failed to get the global object"));

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/unicode.hpp"
+#include "platform/phase_timer.hpp"
 
 namespace quorvane {
 namespace fs = std::filesystem;
@@ -313,6 +314,7 @@ std::string glob_escape(std::string_view text) {
 }
 
 std::expected<std::vector<fs::path>, GlobPatternError> glob_paths(std::string_view pattern) {
+  QV_PHASE(Glob);
   // The whole pattern is checked first, so error positions count from its start.
   if (auto whole = GlobPattern::compile(pattern); !whole) return std::unexpected(whole.error());
 

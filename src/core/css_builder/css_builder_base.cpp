@@ -10,6 +10,7 @@
 #include "platform/regex.hpp"
 #include "platform/text.hpp"
 #include "platform/unicode.hpp"
+#include "platform/phase_timer.hpp"
 
 namespace quorvane {
 namespace {
@@ -120,6 +121,7 @@ Result<std::vector<std::string>> build_rules_from_spells(const CssGenerator& gen
 }
 
 Result<OutputCss> build_output_css(const CssGenerator& generator, const OutputSpells& item) {
+  QV_PHASE(Generate);
   auto rules = build_rules_from_spells(generator, item.spells);
   if (!rules) return fail(std::move(rules.error()));
   std::string css;

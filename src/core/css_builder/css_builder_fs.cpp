@@ -9,6 +9,7 @@
 
 #include "core/css_builder/css_builder_base.hpp"
 #include "platform/files.hpp"
+#include "platform/phase_timer.hpp"
 
 namespace quorvane {
 namespace fs = std::filesystem;
@@ -57,6 +58,7 @@ Result<std::string> style_section_css(const CssGenerator& generator, const std::
 }
 
 Status write_output_files(const std::vector<OutputCss>& outputs) {
+  QV_PHASE(Write);
   for (const OutputCss& output : outputs) {
     const fs::path path(output.path);
     const fs::path parent = path.parent_path();
@@ -70,6 +72,7 @@ Status write_output_files(const std::vector<OutputCss>& outputs) {
 
 Status inject_critical_css(const fs::path& working_dir, const Regex& critical_pattern,
                            const std::vector<OutputCss>& outputs) {
+  QV_PHASE(Critical);
   for (const OutputCss& output : outputs) {
     const fs::path file = working_dir / output.path;
     auto text = read_file_utf8(file);

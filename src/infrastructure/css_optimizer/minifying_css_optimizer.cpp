@@ -5,6 +5,7 @@
 #include "buffer/message_buffer.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
+#include "platform/phase_timer.hpp"
 
 namespace quorvane {
 
@@ -34,6 +35,7 @@ Result<MinifyingCssOptimizer> MinifyingCssOptimizer::create(const std::filesyste
 }
 
 Result<std::string> MinifyingCssOptimizer::optimize(std::string_view css) const {
+  QV_PHASE(Minify);
   auto printed = library_->minify(css, targets_);
   if (printed) return std::move(*printed);
 
