@@ -224,17 +224,8 @@ class Walker {
     steps_.push_back(Step{Step::Kind::File, std::move(job), std::move(output_path), {}, {}});
     ++pending_files_;
     if (pool_) {
-      pool_->submit([this, raw] {
-        if (!cancelled_.load(std::memory_order_relaxed)) {
-          const std::size_t before = get_messages().size();
-          run_job(*raw, mode_);
-          if (raw->error) failed_.store(true, std::memory_order_relaxed);
-          std::vector<std::string> all = get_messages();
-          if (all.size() > before) raw->notices.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
-        }
-        raw->done.store(true, std::memory_order_release);
-        raw->done.notify_one();
-      });
+      batch_.push_back(raw);
+      if (batch_.size() >= BATCH) flush();
       if (pending_files_ > WINDOW) drain(WINDOW / 2);
     } else {
       run_job(*raw, mode_);  // notices go straight to this thread's buffer
@@ -276,6 +267,7 @@ class Walker {
 
  private:
   static constexpr std::size_t WINDOW = 512;  // files read ahead of the merge, at most
+  static constexpr std::size_t BATCH = 8;     // files per pool task
 
   struct Step {
     enum class Kind { File, Notice, Failure } kind;
@@ -285,8 +277,29 @@ class Walker {
     std::optional<EngineError> error;
   };
 
+  // Hands the files gathered so far to the pool as one task: one queue operation and one
+  // wake-up for several files.
+  void flush() {
+    if (batch_.empty()) return;
+    pool_->submit([this, jobs = std::move(batch_)] {
+      for (Job* job : jobs) {
+        if (!cancelled_.load(std::memory_order_relaxed)) {
+          const std::size_t before = get_messages().size();
+          run_job(*job, mode_);
+          if (job->error) failed_.store(true, std::memory_order_relaxed);
+          std::vector<std::string> all = get_messages();
+          if (all.size() > before) job->notices.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        }
+        job->done.store(true, std::memory_order_release);
+        job->done.notify_one();
+      }
+    });
+    batch_.clear();
+  }
+
   // Takes up steps in order until at most `keep` files are left ahead, or a failure.
   void drain(std::size_t keep) {
+    if (pool_) flush();
     while (!error_ && !steps_.empty() && (steps_.front().kind != Step::Kind::File || pending_files_ > keep)) {
       Step& step = steps_.front();
       switch (step.kind) {
@@ -316,6 +329,7 @@ class Walker {
   ScanMode mode_;
   FileSink sink_;
   std::deque<Step> steps_;
+  std::vector<Job*> batch_;  // files not yet handed to the pool
   std::size_t pending_files_ = 0;
   std::optional<EngineError> error_;
   bool stopping_ = false;
@@ -449,14 +463,16 @@ Result<std::vector<fs::path>> sorted_dir_entries(const fs::path& path) {
   std::error_code ec;
   fs::directory_iterator it(path, ec);
   if (ec) return fail(io_error_from(ec));
-  std::vector<fs::path> entries;
+  // Sorted by names taken once, not by a name made anew on every comparison.
+  std::vector<std::pair<std::string, fs::path>> named;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    entries.push_back(it->path());
+    named.emplace_back(it->path().filename().native(), it->path());
   }
   if (ec) return fail(io_error_from(ec));
-  std::stable_sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {
-    return a.filename().native() < b.filename().native();
-  });
+  std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<fs::path> entries;
+  entries.reserve(named.size());
+  for (auto& [name, entry] : named) entries.push_back(std::move(entry));
   return entries;
 }
 
