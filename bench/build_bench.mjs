@@ -3,7 +3,7 @@
 // (QUORVANE_PHASE_TIMES), the floor of the machine, and the shapes that turn super-linear.
 //
 // Usage: node bench/build_bench.mjs [--sizes medium,large] [--runs N] [--shapes] [--only-shapes]
-//                                   [--cap SECONDS] [--no-build]
+//                                   [--cap SECONDS] [--no-build] [--addon PATH]
 //   --sizes   peerbench corpora to build (gen.mjs --dialect kv, seed 1); default medium
 //   --shapes  also the shape table: each input at 4x steps, a row stopped once a step takes
 //             more than --cap seconds (default 30)
@@ -23,7 +23,8 @@ const runs = +value('--runs', 5);
 const cap = +value('--cap', 30);
 const peerGen = process.env.QUORVANE_PEERBENCH_GEN || path.resolve(root, '../../shared/peerbench/gen.mjs');
 const buildDir = path.join(root, 'build-phases');
-const addon = path.join(buildDir, 'quorvane.node');
+// --addon PATH measures another build of the addon instead (phase times only where it has them).
+const addon = value('--addon', null) ? path.resolve(value('--addon')) : path.join(buildDir, 'quorvane.node');
 const work = path.join(os.tmpdir(), 'quorvane-build-bench');
 fs.mkdirSync(work, { recursive: true });
 
@@ -33,7 +34,7 @@ function sh(cmd, argv, opts = {}) {
   return r;
 }
 
-if (!flag('--no-build')) {
+if (!flag('--no-build') && !value('--addon', null)) {
   sh('cmake', ['-S', root, '-B', buildDir, '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=Release', '-DQUORVANE_PHASE_TIMES=ON',
     '-DQUORVANE_BUILD_TESTS=OFF', '-DQUORVANE_BUILD_BENCH=ON']);
   sh('cmake', ['--build', buildDir, '-j6']);
@@ -42,10 +43,15 @@ if (!flag('--no-build')) {
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => (x >= 100 ? x.toFixed(0) : x.toFixed(1));
 
-// One fresh Node process running a command of the addon in `dir`: wall time and phase times.
+// One fresh Node process running a command of the addon in `dir`: wall time and phase times,
+// and the peak RSS when GNU time is there (not with a time limit: the limit must reach Node).
+const gnuTime = fs.existsSync('/usr/bin/time') ? '/usr/bin/time' : null;
 function runStart(dir, mode = 'build', timeoutS = 0) {
+  const node = [process.execPath, '-e', `require(${JSON.stringify(addon)}).start(${JSON.stringify(mode)})`];
+  const rssFile = path.join(work, 'rss.txt');
+  const [cmd, ...argv] = gnuTime && !timeoutS ? [gnuTime, '-f', '%M', '-o', rssFile, ...node] : node;
   const t = process.hrtime.bigint();
-  const r = spawnSync(process.execPath, ['-e', `require(${JSON.stringify(addon)}).start(${JSON.stringify(mode)})`], {
+  const r = spawnSync(cmd, argv, {
     cwd: dir, encoding: 'utf8', env: { ...process.env, NO_COLOR: '1' }, maxBuffer: 1 << 26,
     ...(timeoutS ? { timeout: timeoutS * 1000, killSignal: 'SIGKILL' } : {}),
   });
@@ -54,7 +60,8 @@ function runStart(dir, mode = 'build', timeoutS = 0) {
   if (!/Enchanted in/.test(r.stdout)) throw new Error(`${mode} in ${dir} failed:\n${r.stdout}\n${r.stderr}`);
   const phases = {};
   for (const m of r.stderr.matchAll(/^quorvane-phase (\S+) ([\d.]+) ms/gm)) phases[m[1]] = +m[2];
-  return { wall, phases };
+  const rssMb = gnuTime && !timeoutS ? +fs.readFileSync(rssFile, 'utf8').trim().split('\n').pop() / 1024 : NaN;
+  return { wall, phases, rssMb };
 }
 
 function writeConfig(dir, config) {
@@ -107,7 +114,7 @@ console.log(best)`;
 const PHASES = ['libraries', 'config', 'glob', 'walk', 'read', 'extract', 'spells', 'generate', 'minify', 'write', 'lock', 'critical'];
 
 console.log(`# quorvane build benchmark, ${new Date().toISOString()}, nproc ${os.availableParallelism?.() ?? os.cpus().length}, ${os.cpus()[0].model}\n`);
-for (const size of sizes) {
+for (const size of flag('--only-shapes') ? [] : sizes) {
   const dir = corpus(size);
   const rows = [];
   for (const perFile of [false, true]) {
@@ -116,14 +123,14 @@ for (const size of sizes) {
     const results = [];
     for (let i = 0; i < runs; i++) results.push(runStart(dir));
     const phase = Object.fromEntries(PHASES.map((p) => [p, median(results.map((r) => r.phases[p] ?? 0))]));
-    rows.push({ mode: perFile ? 'per-file' : 'single', wall: median(results.map((r) => r.wall)), phase, out: path.join(dir, 'out') });
+    rows.push({ mode: perFile ? 'per-file' : 'single', wall: median(results.map((r) => r.wall)), rss: median(results.map((r) => r.rssMb)), phase });
     rows.at(-1).minifyFinal = minifyMs(path.join(dir, 'out'));
   }
   const floor = floorParts(dir);
   console.log(`## ${size} corpus (${dir}), median of ${runs} fresh processes\n`);
-  console.log(`| mode | wall ms | ${PHASES.join(' | ')} |`);
-  console.log(`|---|---:|${PHASES.map(() => '---:').join('|')}|`);
-  for (const r of rows) console.log(`| ${r.mode} | ${ms(r.wall)} | ${PHASES.map((p) => ms(r.phase[p])).join(' | ')} |`);
+  console.log(`| mode | wall ms | peak RSS MB | ${PHASES.join(' | ')} |`);
+  console.log(`|---|---:|---:|${PHASES.map(() => '---:').join('|')}|`);
+  for (const r of rows) console.log(`| ${r.mode} | ${ms(r.wall)} | ${r.rss.toFixed(0)} | ${PHASES.map((p) => ms(r.phase[p])).join(' | ')} |`);
   console.log('\nread and extract are summed over the pool\'s threads; walk is the calling thread\'s share of the input walk (listings, merge, waiting for the pool); minify is the time inside lightningcss.\n');
   console.log(`Floor parts: Node start-up ${ms(floor.start)} ms; loading lightningcss and browserslist (and resolving "defaults") ${ms(floor.load)} ms; ` +
     `parallel read of src/ ${ms(floor.read)} ms (one thread: ${ms(floor.readOne)} ms; listing the tree: ${ms(floor.list)} ms).\n`);
@@ -149,12 +156,13 @@ if (flag('--shapes') || flag('--only-shapes')) {
       write('src/a.html', `<p class="${range(n).map((i) => `md__p=${i + 1}px`).join(' ')}">`);
       writeConfig(shapeDir, { projects: [project(false, ['src/a.html'])] });
     }],
-    ['a `q!` template of N parts', [250, 1000, 4000, 16000], (n) => {
+    // Not 16,000: before the template fix that step needs several GB.
+    ['a `q!` template of N parts', [250, 1000, 4000], (n) => {
       write('src/a.html', `<p class="q!${range(n).map((i) => `p=${i + 1}px`).join('--')};">`);
       writeConfig(shapeDir, { projects: [project(false, ['src/a.html'])] });
     }],
     ['`shorten` on one file with N distinct tokens', [2500, 10000, 40000], (n) => {
-      write('src/a.html', `<p class="${range(n).map((i) => `m=${i + 1}px`).join(' ')}">`);
+      write('src/a.html', `<p class="${range(n).map((i) => `margin=${i + 1}px`).join(' ')}">`);
       writeConfig(shapeDir, { projects: [project(false, ['src/a.html'])] });
     }, 'shorten'],
     ['an `extends` chain of N scrolls, used by nothing', [250, 1000, 4000], (n) => {
@@ -166,6 +174,10 @@ if (flag('--shapes') || flag('--only-shapes')) {
       for (const i of range(n)) write(`src/d${i % 50}/f${i}.html`, `<p class="c=red p=${i % 40}px">`);
       writeConfig(shapeDir, { projects: [project(true, ['src'])] });
     }],
+    ...['src/**', 'src'].map((input) => [`N files four directories deep, one sheet per file, input \`${input}\``, [400, 1600, 6400], (n) => {
+      for (const i of range(n)) write(`src/a${i % 4}/b${i % 3}/c${i % 5}/d${i % 2}/f${i}.html`, `<p class="c=red p=${i % 40}px">`);
+      writeConfig(shapeDir, { projects: [project(true, [input])] });
+    }]),
     ['N distinct spells over 2,000 files', [12500, 50000, 200000], (n) => {
       const per = n / 2000;
       for (const f of range(2000)) write(`src/d${f % 20}/f${f}.html`, `<p class="${range(per).map((k) => `p=${f * per + k + 1}px`).join(' ')}">`);
