@@ -111,7 +111,7 @@ console.log(best)`;
   return nodeMs(code);
 }
 
-const PHASES = ['libraries', 'config', 'glob', 'walk', 'read', 'extract', 'spells', 'generate', 'minify', 'write', 'lock', 'critical'];
+const PHASES = ['libraries', 'config', 'glob', 'walk', 'read', 'extract', 'merge', 'spells', 'generate', 'minify', 'write', 'lock', 'critical'];
 
 console.log(`# quorvane build benchmark, ${new Date().toISOString()}, nproc ${os.availableParallelism?.() ?? os.cpus().length}, ${os.cpus()[0].model}\n`);
 for (const size of flag('--only-shapes') ? [] : sizes) {

@@ -12,7 +12,7 @@ namespace quorvane {
 namespace {
 
 constexpr std::array<const char*, static_cast<std::size_t>(Phase::Count)> NAMES = {
-    "libraries", "config", "glob", "walk", "read", "extract", "spells",
+    "libraries", "config", "glob", "walk", "read", "extract", "merge", "spells",
     "generate",  "minify", "write", "lock", "critical",
 };
 

@@ -13,6 +13,7 @@ enum class Phase : std::size_t {
   Walk,        // input walk on the calling thread: listings, metadata, ordered merge, waits
   Read,        // file reads, summed over threads
   Extract,     // token extraction, summed over threads
+  Merge,       // taking scanned files' tokens into the outputs' lists, in walk order
   Spells,      // tokens to spell records
   Generate,    // rule texts from spells, minification excluded
   Minify,      // inside the CSS library (parse, minify, print)

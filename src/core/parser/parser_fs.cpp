@@ -185,12 +185,19 @@ class Walker {
   // False once the walk can stop: a step failed, or a file read ahead did.
   bool going() const { return !stopping_ && !error_ && !failed_.load(std::memory_order_relaxed); }
 
-  // Examines the paths, on the pool when there are many; the results in the paths' order.
-  std::vector<PathInfo> examine_all(const std::vector<fs::path>& paths) {
-    std::vector<PathInfo> infos(paths.size());
+  // Joins each input to the base and examines it, on the pool when there are many; the paths
+  // and their kinds in the inputs' order.
+  std::vector<PathInfo> examine_all(const fs::path& base, const std::vector<std::string>& inputs,
+                                    std::vector<fs::path>& paths) {
+    paths.assign(inputs.size(), fs::path());
+    std::vector<PathInfo> infos(inputs.size());
+    const auto one = [&](std::size_t i) {
+      paths[i] = base / fs::path(inputs[i]);
+      infos[i] = examine(paths[i]);
+    };
     constexpr std::size_t CHUNK = 256;
-    if (!pool_ || paths.size() <= CHUNK) {
-      for (std::size_t i = 0; i < paths.size(); ++i) infos[i] = examine(paths[i]);
+    if (!pool_ || inputs.size() <= CHUNK) {
+      for (std::size_t i = 0; i < inputs.size(); ++i) one(i);
       return infos;
     }
     // The count lives as long as the last task that touches it, not just as long as this call.
@@ -199,13 +206,13 @@ class Walker {
       std::condition_variable zero;
       std::size_t left;
     };
-    const std::size_t chunks = (paths.size() + CHUNK - 1) / CHUNK;
+    const std::size_t chunks = (inputs.size() + CHUNK - 1) / CHUNK;
     auto countdown = std::make_shared<Countdown>();
     countdown->left = chunks;
     for (std::size_t c = 0; c < chunks; ++c) {
-      pool_->submit([&paths, &infos, countdown, c] {
-        const std::size_t end = std::min(paths.size(), (c + 1) * CHUNK);
-        for (std::size_t i = c * CHUNK; i < end; ++i) infos[i] = examine(paths[i]);
+      pool_->submit([&one, &inputs, countdown, c] {
+        const std::size_t end = std::min(inputs.size(), (c + 1) * CHUNK);
+        for (std::size_t i = c * CHUNK; i < end; ++i) one(i);
         std::lock_guard lock(countdown->mutex);
         if (--countdown->left == 0) countdown->zero.notify_one();
       });
@@ -216,10 +223,13 @@ class Walker {
   }
 
   // A regular file reached by the walk. A file reached before under the same name is passed over.
-  void file(const fs::path& path, const PathInfo& info, fs::path output_path = {}) {
-    if (!files_.insert(FileKey{info.id, path.filename().native()}).second) return;
+  void file(fs::path path, const PathInfo& info, fs::path output_path = {}) {
+    // The name after the last separator: a path that names a regular file ends in a name.
+    const std::string& text = path.native();
+    const std::size_t slash = text.rfind('/');
+    if (!files_.insert(FileKey{info.id, slash == std::string::npos ? text : text.substr(slash + 1)}).second) return;
     auto job = std::make_unique<Job>();
-    job->path = path;
+    job->path = std::move(path);
     Job* raw = job.get();
     steps_.push_back(Step{Step::Kind::File, std::move(job), std::move(output_path), {}, {}});
     ++pending_files_;
@@ -317,6 +327,7 @@ class Walker {
           if (job.error) {
             error_ = std::move(job.error);
           } else {
+            QV_PHASE(Merge);
             sink_(job, step.output_path);
           }
           break;
@@ -343,12 +354,15 @@ class Walker {
 
 void per_file(Walker& walker, const ParserFs& parser_fs, const std::vector<fs::path>& base_parts,
               const std::vector<std::string>& inputs, const fs::path& output_dir, bool top) {
-  std::vector<fs::path> fulls;
-  fulls.reserve(inputs.size());
-  for (const std::string& input : inputs) fulls.push_back(parser_fs.current_dir / fs::path(input));
   // The inputs of a project are examined together, on the pool; entries met by the walk one by one.
+  std::vector<fs::path> fulls;
   std::vector<PathInfo> infos;
-  if (top) infos = walker.examine_all(fulls);
+  if (top) {
+    infos = walker.examine_all(parser_fs.current_dir, inputs, fulls);
+  } else {
+    fulls.reserve(inputs.size());
+    for (const std::string& input : inputs) fulls.push_back(parser_fs.current_dir / fs::path(input));
+  }
   for (std::size_t i = 0; i < fulls.size() && walker.going(); ++i) {
     const fs::path& full = fulls[i];
     const PathInfo info = top ? infos[i] : examine(full);
@@ -435,9 +449,7 @@ Result<std::vector<std::string>> collect_project_classes(const ParserFs& parser_
   TokenList list;
   Walker walker(parser_fs, ScanMode::Hashed, [&](Job& job, const fs::path&) { merge_hashed(job, list); });
   std::vector<fs::path> paths;
-  paths.reserve(inputs.size());
-  for (const std::string& input : inputs) paths.push_back(parser_fs.current_dir / input);
-  const std::vector<PathInfo> infos = walker.examine_all(paths);
+  const std::vector<PathInfo> infos = walker.examine_all(parser_fs.current_dir, inputs, paths);
   for (std::size_t i = 0; i < paths.size() && walker.going(); ++i) into(walker, paths[i], infos[i]);
   if (Status walked = walker.finish(); !walked) return fail(std::move(walked.error()));
   return list.take();
