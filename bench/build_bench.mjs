@@ -131,7 +131,7 @@ for (const size of flag('--only-shapes') ? [] : sizes) {
   console.log(`| mode | wall ms | peak RSS MB | ${PHASES.join(' | ')} |`);
   console.log(`|---|---:|---:|${PHASES.map(() => '---:').join('|')}|`);
   for (const r of rows) console.log(`| ${r.mode} | ${ms(r.wall)} | ${r.rss.toFixed(0)} | ${PHASES.map((p) => ms(r.phase[p])).join(' | ')} |`);
-  console.log('\nread and extract are summed over the pool\'s threads; walk is the calling thread\'s share of the input walk (listings, merge, waiting for the pool); minify is the time inside lightningcss.\n');
+  console.log('\nread and extract are summed over the pool\'s threads; walk is the calling thread\'s share of the input walk (listings, metadata, waiting for the pool), merge its taking up of the scanned tokens; minify is the time inside lightningcss; glob is inside the configuration load but not in config.\n');
   console.log(`Floor parts: Node start-up ${ms(floor.start)} ms; loading lightningcss and browserslist (and resolving "defaults") ${ms(floor.load)} ms; ` +
     `parallel read of src/ ${ms(floor.read)} ms (one thread: ${ms(floor.readOne)} ms; listing the tree: ${ms(floor.list)} ms).\n`);
   console.log('| mode | floor ms (start + load + read + minify of the final sheets) | minify of the final sheets ms | build wall ms | build / floor |');

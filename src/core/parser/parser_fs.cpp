@@ -125,7 +125,7 @@ enum class ScanMode {
 
 // One file to read and scan, possibly on another thread.
 struct Job {
-  fs::path path;
+  std::string path;  // text, so that files waiting in the walk cost little memory
   std::atomic<bool> done{false};
   std::optional<EngineError> error;
   std::vector<std::string> notices;  // added while scanning on a worker thread
@@ -138,7 +138,7 @@ struct Job {
 void run_job(Job& job, ScanMode mode) {
   Result<std::string> text = [&] {
     QV_PHASE(Read);
-    return read_file_utf8(job.path);
+    return read_file_utf8(fs::path(job.path));
   }();
   if (!text) {
     job.error = std::move(text.error());
@@ -186,14 +186,15 @@ class Walker {
   bool going() const { return !stopping_ && !error_ && !failed_.load(std::memory_order_relaxed); }
 
   // Joins each input to the base and examines it, on the pool when there are many; the paths
-  // and their kinds in the inputs' order.
+  // (as text: a project may have tens of thousands) and their kinds in the inputs' order.
   std::vector<PathInfo> examine_all(const fs::path& base, const std::vector<std::string>& inputs,
-                                    std::vector<fs::path>& paths) {
-    paths.assign(inputs.size(), fs::path());
+                                    std::vector<std::string>& paths) {
+    paths.assign(inputs.size(), std::string());
     std::vector<PathInfo> infos(inputs.size());
     const auto one = [&](std::size_t i) {
-      paths[i] = base / fs::path(inputs[i]);
-      infos[i] = examine(paths[i]);
+      const fs::path path = base / fs::path(inputs[i]);
+      infos[i] = examine(path);
+      paths[i] = path.native();
     };
     constexpr std::size_t CHUNK = 256;
     if (!pool_ || inputs.size() <= CHUNK) {
@@ -223,11 +224,10 @@ class Walker {
   }
 
   // A regular file reached by the walk. A file reached before under the same name is passed over.
-  void file(fs::path path, const PathInfo& info, fs::path output_path = {}) {
+  void file(std::string path, const PathInfo& info, fs::path output_path = {}) {
     // The name after the last separator: a path that names a regular file ends in a name.
-    const std::string& text = path.native();
-    const std::size_t slash = text.rfind('/');
-    if (!files_.insert(FileKey{info.id, slash == std::string::npos ? text : text.substr(slash + 1)}).second) return;
+    const std::size_t slash = path.rfind('/');
+    if (!files_.insert(FileKey{info.id, slash == std::string::npos ? path : path.substr(slash + 1)}).second) return;
     auto job = std::make_unique<Job>();
     job->path = std::move(path);
     Job* raw = job.get();
@@ -355,16 +355,11 @@ class Walker {
 void per_file(Walker& walker, const ParserFs& parser_fs, const std::vector<fs::path>& base_parts,
               const std::vector<std::string>& inputs, const fs::path& output_dir, bool top) {
   // The inputs of a project are examined together, on the pool; entries met by the walk one by one.
-  std::vector<fs::path> fulls;
+  std::vector<std::string> joined;
   std::vector<PathInfo> infos;
-  if (top) {
-    infos = walker.examine_all(parser_fs.current_dir, inputs, fulls);
-  } else {
-    fulls.reserve(inputs.size());
-    for (const std::string& input : inputs) fulls.push_back(parser_fs.current_dir / fs::path(input));
-  }
-  for (std::size_t i = 0; i < fulls.size() && walker.going(); ++i) {
-    const fs::path& full = fulls[i];
+  if (top) infos = walker.examine_all(parser_fs.current_dir, inputs, joined);
+  for (std::size_t i = 0; i < inputs.size() && walker.going(); ++i) {
+    const fs::path full = top ? fs::path(joined[i]) : parser_fs.current_dir / fs::path(inputs[i]);
     const PathInfo info = top ? infos[i] : examine(full);
     if (info.kind == PathKind::File) {
       const std::optional<std::string> name = css_file_name(full);
@@ -372,7 +367,7 @@ void per_file(Walker& walker, const ParserFs& parser_fs, const std::vector<fs::p
         walker.failure(EngineError::invalid_path(path_to_lossy_utf8(full)));
         return;
       }
-      walker.file(full, info, output_dir / *name);
+      walker.file(full.native(), info, output_dir / *name);
       continue;
     }
     const Walker::DirState state = info.kind == PathKind::Directory ? walker.directory(info.id) : Walker::DirState::OnPath;
@@ -397,7 +392,7 @@ void per_file(Walker& walker, const ParserFs& parser_fs, const std::vector<fs::p
 
 void into(Walker& walker, const fs::path& path, const PathInfo& info) {
   if (info.kind == PathKind::File) {
-    walker.file(path, info);
+    walker.file(path.native(), info);
     return;
   }
   const Walker::DirState state = info.kind == PathKind::Directory ? walker.directory(info.id) : Walker::DirState::OnPath;
@@ -448,9 +443,15 @@ Result<std::vector<std::string>> collect_project_classes(const ParserFs& parser_
   QV_PHASE(Walk);
   TokenList list;
   Walker walker(parser_fs, ScanMode::Hashed, [&](Job& job, const fs::path&) { merge_hashed(job, list); });
-  std::vector<fs::path> paths;
+  std::vector<std::string> paths;
   const std::vector<PathInfo> infos = walker.examine_all(parser_fs.current_dir, inputs, paths);
-  for (std::size_t i = 0; i < paths.size() && walker.going(); ++i) into(walker, paths[i], infos[i]);
+  for (std::size_t i = 0; i < paths.size() && walker.going(); ++i) {
+    if (infos[i].kind == PathKind::File) {
+      walker.file(std::move(paths[i]), infos[i]);
+    } else {
+      into(walker, fs::path(paths[i]), infos[i]);
+    }
+  }
   if (Status walked = walker.finish(); !walked) return fail(std::move(walked.error()));
   return list.take();
 }
