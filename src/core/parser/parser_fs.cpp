@@ -117,10 +117,12 @@ std::optional<std::string> css_file_name(const fs::path& path) {
   return name;
 }
 
-// How a scanned file's tokens travel back to the walking thread.
+// How a scanned file's tokens travel back to the walking thread: always as one buffer of token
+// bytes, so that the texts the build keeps are made by the walking thread (memory freed by
+// one thread and taken by another would stay apart in the allocator's per-thread arenas).
 enum class ScanMode {
-  Hashed,  // one buffer of token bytes with their hashes, merged into a project's list
-  Listed,  // the file's own token list
+  Hashed,  // with the hash of each token, merged into a project's list
+  Listed,  // made into the file's own token list
 };
 
 // One file to read and scan, possibly on another thread.
@@ -129,10 +131,9 @@ struct Job {
   std::atomic<bool> done{false};
   std::optional<EngineError> error;
   std::vector<std::string> notices;  // added while scanning on a worker thread
-  std::string bytes;                 // Hashed: the tokens back to back
-  std::vector<std::uint32_t> ends;   // Hashed: where each token ends in bytes
+  std::string bytes;                 // the tokens back to back
+  std::vector<std::uint32_t> ends;   // where each token ends in bytes
   std::vector<std::uint64_t> hashes; // Hashed: ViewSet::hash of each token
-  std::vector<std::string> classes;  // Listed
 };
 
 void run_job(Job& job, ScanMode mode) {
@@ -146,19 +147,15 @@ void run_job(Job& job, ScanMode mode) {
   }
   QV_PHASE(Extract);
   const std::vector<std::string_view>& tokens = distinct_tokens_of_text(*text);
-  if (mode == ScanMode::Listed) {
-    job.classes.assign(tokens.begin(), tokens.end());
-    return;
-  }
   std::size_t total = 0;
   for (std::string_view token : tokens) total += token.size();
   job.bytes.reserve(total);
   job.ends.reserve(tokens.size());
-  job.hashes.reserve(tokens.size());
+  if (mode == ScanMode::Hashed) job.hashes.reserve(tokens.size());
   for (std::string_view token : tokens) {
     job.bytes.append(token);
     job.ends.push_back(static_cast<std::uint32_t>(job.bytes.size()));
-    job.hashes.push_back(ViewSet::hash(token));
+    if (mode == ScanMode::Hashed) job.hashes.push_back(ViewSet::hash(token));
   }
 }
 
@@ -431,7 +428,14 @@ Result<std::vector<FileClasses>> collect_classes_per_file(const ParserFs& parser
   QV_PHASE(Walk);
   std::vector<FileClasses> items;
   Walker walker(parser_fs, ScanMode::Listed, [&](Job& job, const fs::path& output_path) {
-    items.push_back(FileClasses{output_path, std::move(job.classes)});
+    std::vector<std::string> classes;
+    classes.reserve(job.ends.size());
+    std::uint32_t start = 0;
+    for (std::uint32_t end : job.ends) {
+      classes.emplace_back(std::string_view(job.bytes).substr(start, end - start));
+      start = end;
+    }
+    items.push_back(FileClasses{output_path, std::move(classes)});
   });
   per_file(walker, parser_fs, components(parser_fs.current_dir), inputs, output_dir, true);
   if (Status walked = walker.finish(); !walked) return fail(std::move(walked.error()));
