@@ -1,6 +1,7 @@
 // Loading lightningcss and browserslist through a require function made for the addon's
 // file, so the libraries are found next to the package whatever the host's own require is.
 #include "js_libraries.hpp"
+#include "platform/phase_timer.hpp"
 
 #include <array>
 
@@ -83,6 +84,7 @@ std::string resolved_path(napi_env env, napi_value require, napi_value name) {
 }
 
 BindingResult<JsLibraries> load(napi_env env) {
+  QV_PHASE(Libraries);
   napi_value global = nullptr;
   napi_status status = napi_get_global(env, &global);
   if (status != napi_ok) return std::unexpected(failure(env, status, "Failed to get the global object"));

@@ -7,6 +7,7 @@
 #include "commands/shorten.hpp"
 #include "core/config/config_bootstrap.hpp"
 #include "core/css_builder/css_builder.hpp"
+#include "platform/phase_timer.hpp"
 
 namespace quorvane {
 
@@ -18,7 +19,10 @@ Status dispatch_mode(std::string_view mode, const std::filesystem::path& current
     return {};
   }
   if (mode == "build") {
-    auto config = get_or_create_config(current_dir, "build");
+    auto config = [&] {
+      QV_PHASE(Config);
+      return get_or_create_config(current_dir, "build");
+    }();
     if (!config) return fail(std::move(config.error()));
     auto builder = CssBuilder::create(*config, current_dir, optimizer);
     if (!builder) return fail(std::move(builder.error()));

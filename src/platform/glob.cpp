@@ -11,6 +11,7 @@
 
 #include "platform/files.hpp"
 #include "platform/unicode.hpp"
+#include "platform/phase_timer.hpp"
 
 namespace quorvane {
 namespace fs = std::filesystem;
@@ -125,7 +126,11 @@ std::expected<GlobPattern, GlobPatternError> GlobPattern::compile(std::string_vi
 }
 
 bool GlobPattern::matches(std::string_view name) const {
-  const std::u32string text = to_code_points(name);
+  // Walks the UTF-8 text by positions, decoding one character at a time: no copy of the name.
+  if (!is_valid_utf8(name)) {
+    const std::string valid = utf8_lossy(name);
+    return matches(valid);
+  }
   const auto is_star = [](const Token& t) {
     return t.kind == TokenKind::AnySequence || t.kind == TokenKind::AnyRecursiveSequence;
   };
@@ -142,28 +147,38 @@ bool GlobPattern::matches(std::string_view name) const {
       default: return false;
     }
   };
+  const auto next_char = [&](std::size_t at) {
+    const auto lead = static_cast<unsigned char>(name[at]);
+    if (lead < 0x80) return at + 1;
+    decode_utf8(name, at);
+    return at;
+  };
 
   // Greedy matching with backtracking to the last star: every other token is one character.
   std::size_t t = 0;
-  std::size_t s = 0;
+  std::size_t s = 0;  // a byte position at a character boundary
   std::optional<std::size_t> star_token;
   std::size_t star_text = 0;
-  while (s < text.size()) {
+  while (s < name.size()) {
     if (t < tokens_.size()) {
       if (is_star(tokens_[t])) {
         star_token = t++;
         star_text = s;
         continue;
       }
-      if (single(tokens_[t], text[s])) {
+      std::size_t after = s;
+      const auto lead = static_cast<unsigned char>(name[s]);
+      const char32_t c = lead < 0x80 ? (++after, static_cast<char32_t>(lead)) : decode_utf8(name, after);
+      if (single(tokens_[t], c)) {
         ++t;
-        ++s;
+        s = after;
         continue;
       }
     }
     if (!star_token) return false;
     t = *star_token + 1;
-    s = ++star_text;
+    star_text = next_char(star_text);
+    s = star_text;
   }
   while (t < tokens_.size() && is_star(tokens_[t])) ++t;
   return t == tokens_.size();
@@ -176,6 +191,14 @@ struct DirIdentity {
   ino_t inode;
   std::size_t component;
   bool operator==(const DirIdentity&) const = default;
+};
+
+// One entry of a listing: its path, its name, and whether it may be a directory (a directory,
+// or a link or an entry of unknown type, which only a metadata query can tell).
+struct Child {
+  fs::path path;
+  std::string name;
+  bool maybe_dir;
 };
 
 // Walks the tree for the components of one pattern. An empty path stands for the current
@@ -231,13 +254,18 @@ class GlobWalker {
     if (!is_dir(path)) return;
 
     std::error_code ec;
-    std::vector<fs::path> children;
+    std::vector<Child> children;
     for (fs::directory_iterator it(os_path(path), ec), end; !ec && it != end; it.increment(ec)) {
-      if (!is_engine_temporary_name(it->path().filename().native())) children.push_back(path / it->path().filename());
+      std::string name = it->path().filename().native();
+      if (is_engine_temporary_name(name)) continue;
+      // The listing's own type answers for everything but links (and file systems that give
+      // no type), without a metadata query.
+      std::error_code type_ec;
+      const bool maybe_dir = it->is_symlink(type_ec) || type_ec || it->is_directory(type_ec) || type_ec;
+      children.push_back(Child{path / name, std::move(name), maybe_dir});
     }
     if (ec) return;  // an unreadable directory is passed over
-    std::sort(children.begin(), children.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
+    std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.name < b.name; });
 
     // While a `**` lists a directory, remember it so that a link back to it is not descended again.
     std::optional<DirIdentity> identity;
@@ -246,14 +274,15 @@ class GlobWalker {
       if (stat_path(path, st)) identity = DirIdentity{st.st_dev, st.st_ino, index};
     }
     if (identity) active_.push_back(*identity);
-    for (const fs::path& child : children) visit(child, index);
+    for (const Child& child : children) visit(child, index);
     if (identity) active_.pop_back();
   }
 
   // One listed entry, to be matched against component index.
-  void visit(const fs::path& path, std::size_t index) {
+  void visit(const Child& child, std::size_t index) {
+    const fs::path& path = child.path;
     if (!components_[index].is_recursive()) {
-      match_name(path, index);
+      match_name(path, child.name, index);
       return;
     }
     std::size_t last_recursive = index;
@@ -261,10 +290,10 @@ class GlobWalker {
       ++last_recursive;
     }
     struct stat st {};
-    const bool dir = stat_path(path, st) && S_ISDIR(st.st_mode);
+    const bool dir = child.maybe_dir && stat_path(path, st) && S_ISDIR(st.st_mode);
     if (!dir) {
       // A file ends a `**` run: it must match what follows the run.
-      if (!is_last(last_recursive)) match_name(path, last_recursive + 1);
+      if (!is_last(last_recursive)) match_name(path, child.name, last_recursive + 1);
       return;
     }
     // A directory matches a trailing `**` itself, or is tried against what follows the run,
@@ -272,15 +301,14 @@ class GlobWalker {
     if (is_last(last_recursive)) {
       found_.push_back(path);
     } else {
-      match_name(path, last_recursive + 1);
+      match_name(path, child.name, last_recursive + 1);
     }
     const DirIdentity identity{st.st_dev, st.st_ino, last_recursive};
     if (std::find(active_.begin(), active_.end(), identity) != active_.end()) return;
     fill(last_recursive, path);
   }
 
-  void match_name(const fs::path& path, std::size_t index) {
-    const std::string name = path.filename().native();
+  void match_name(const fs::path& path, const std::string& name, std::size_t index) {
     if (!is_valid_utf8(name)) return;
     if (!components_[index].matches(name)) return;
     if (is_last(index)) {
@@ -314,6 +342,7 @@ std::string glob_escape(std::string_view text) {
 }
 
 std::expected<std::vector<fs::path>, GlobPatternError> glob_paths(std::string_view pattern) {
+  QV_PHASE(Glob);
   // The whole pattern is checked first, so error positions count from its start.
   if (auto whole = GlobPattern::compile(pattern); !whole) return std::unexpected(whole.error());
 

@@ -2,6 +2,9 @@
 // One routine measures a sequence; validation, decoding and lossy conversion share it.
 #include "platform/unicode.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quorvane {
 namespace {
 
@@ -43,7 +46,14 @@ std::size_t sequence_length(std::string_view s, std::size_t pos, std::size_t& in
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    // Fast path over ASCII.
+    // Fast path over ASCII, eight bytes at a time: whole files are checked on every read.
+    while (pos + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + pos, 8);
+      if (word & 0x8080808080808080ull) break;
+      pos += 8;
+    }
+    if (pos == bytes.size()) break;
     if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
       ++pos;
       continue;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <unordered_set>
 
 #include "core/parser/class_token_sink.hpp"
 #include "core/parser/parser_base.hpp"
@@ -61,6 +62,41 @@ TEST(ViewSetTest, KeepsEveryTextWhenHashesCollide) {
   // After clear() nothing is left, whatever the set held.
   set.clear(0);
   for (const std::string& text : many) EXPECT_TRUE(set.insert(text));
+}
+
+// The project-wide token list against a plain set: first-seen order, and texts that share a
+// hash (or a slot) kept apart while the table grows far past its first size.
+TEST(TokenListTest, KeepsFirstSeenOrderAcrossGrowthAndCollisions) {
+  std::vector<std::string> texts = near_twins();
+  for (int i = 0; i < 4000; ++i) texts.push_back("md__p=" + std::to_string(i) + "px");
+  struct Case {
+    std::string name;
+    std::uint64_t (*hash)(std::string_view text, std::size_t index);
+  };
+  const std::vector<Case> cases = {
+      {"real hashes", [](std::string_view text, std::size_t) { return ViewSet::hash(text); }},
+      {"one hash for the short texts", [](std::string_view text, std::size_t) -> std::uint64_t {
+         return text.size() < 12 ? 42 : ViewSet::hash(text);
+       }},
+      {"many share a slot", [](std::string_view, std::size_t i) -> std::uint64_t { return (std::uint64_t{i} << 32) | 5; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TokenList list;
+    std::vector<std::string> expected;
+    std::unordered_set<std::string> seen;
+    std::mt19937 random(3);
+    // Every text added three times in a shuffled stream.
+    std::vector<std::size_t> order;
+    for (std::size_t k = 0; k < 3; ++k) for (std::size_t i = 0; i < texts.size(); ++i) order.push_back(i);
+    std::shuffle(order.begin(), order.end(), random);
+    for (std::size_t i : order) {
+      const bool fresh = seen.insert(texts[i]).second;
+      if (fresh) expected.push_back(texts[i]);
+      EXPECT_EQ(list.add(texts[i], c.hash(texts[i], i)), fresh) << texts[i];
+    }
+    EXPECT_EQ(list.tokens(), expected);
+  }
 }
 
 // White_Space by decoding every character, the rule's own terms.

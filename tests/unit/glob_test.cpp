@@ -148,6 +148,14 @@ TEST(GlobPatternTest, MatchesOneName) {
       {"Index.html", "index.html", false},
       {"", "", true},
       {"", "a", false},
+      // A star that gives back characters of several bytes, one character at a time.
+      {"*\xC3\xA9?.txt", "a\xC3\xA9\xC3\xA9\xE2\x82\xAC.txt", true},
+      {"*\xC3\xA9?.txt", "a\xC3\xA9.txt", false},
+      {"*?\xE2\x82\xAC", "\xF0\x9F\x98\x80\xE2\x82\xAC", true},
+      {"[\xC3\xA0-\xC3\xAF]*", "\xC3\xA9t\xC3\xA9", true},
+      {"[!\xC3\xA0-\xC3\xAF]*", "\xC3\xA9t\xC3\xA9", false},
+      {"a?c", "a\xFF" "c", true},  // a broken sequence reads as one U+FFFD
+      {"a??c", "a\xFF" "c", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern + " ~ " + c.name);

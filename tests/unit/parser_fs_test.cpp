@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include "buffer/message_buffer.hpp"
 #include "core/parser/parser_fs.hpp"
+#include "platform/glob.hpp"
 
 namespace quorvane {
 namespace {
@@ -34,7 +37,7 @@ class ParserFsTest : public testing::Test {
     return {all.begin() + static_cast<std::ptrdiff_t>(notices_before_), all.end()};
   }
 
-  ParserFs parser_fs() const { return ParserFs{root_, Parser::create()}; }
+  ParserFs parser_fs(std::size_t threads = 0) const { return ParserFs{root_, Parser::create(), threads}; }
 
   fs::path root_;
   std::size_t notices_before_ = 0;
@@ -221,6 +224,142 @@ TEST_F(ParserFsTest, SortedDirEntries) {
   auto missing = sorted_dir_entries(root_ / "none");
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().message(), "IO error: No such file or directory (os error 2)");
+}
+
+// A trailing `**` lists every directory below, each of which holds the ones under it: every file
+// is still read once and listed once, and an entry that is no file is reported once.
+TEST_F(ParserFsTest, FilesReachedAgainAreTakenOnce) {
+  write("src/a/x.html", "class='x'");
+  write("src/a/b/y.html", "class='y x'");
+  write("src/a/b/c/z.html", "class='z'");
+  write("src/a/b/c/w.html", "class='w'");
+  ASSERT_EQ(::mkfifo((root_ / "src/a/b/pipe").c_str(), 0600), 0);
+  auto found = glob_paths((root_ / "src/**").string());
+  ASSERT_TRUE(found.has_value());
+  std::vector<std::string> inputs;
+  for (const fs::path& p : *found) inputs.push_back(p.string());
+  inputs.push_back("src/a/x.html");   // a file given again by name
+  inputs.push_back("src/a/../a/x.html");  // and by another spelling of the same name
+  ASSERT_EQ(inputs.size(), 5u);
+
+  auto items = collect_classes_per_file(parser_fs(), inputs, "out");
+  ASSERT_TRUE(items.has_value()) << items.error().message();
+  std::vector<std::pair<fs::path, Tokens>> got;
+  for (const FileClasses& item : *items) got.emplace_back(item.output_path, item.classes);
+  const std::vector<std::pair<fs::path, Tokens>> expected = {
+      {"out/w.css", {"w"}}, {"out/z.css", {"z"}}, {"out/y.css", {"y", "x"}}, {"out/x.css", {"x"}}};
+  EXPECT_EQ(got, expected);
+  const std::vector<std::string> one_notice = {"Invalid path: " + (root_ / "src/a/b/pipe").string()};
+  EXPECT_EQ(new_notices(), one_notice);
+
+  const std::size_t before = get_messages().size();
+  auto tokens = collect_project_classes(parser_fs(), inputs);
+  ASSERT_TRUE(tokens.has_value()) << tokens.error().message();
+  EXPECT_EQ(*tokens, (Tokens{"w", "z", "y", "x"}));
+  EXPECT_EQ(get_messages().size(), before + 1);
+  EXPECT_EQ(get_messages().back(), one_notice[0]);
+}
+
+// The project walk gives what collect_classes_into gives over the same inputs in turn.
+TEST_F(ParserFsTest, ProjectTokensMatchTheWalkOfEachInput) {
+  write("src/1.html", "class='a b'");
+  write("src/2/x.jsx", "className={'b c'}");
+  write("other.html", "q!c=red; class='a d'");
+  const std::vector<std::string> inputs = {"src", "missing", "other.html"};
+  Tokens expected;
+  std::unordered_set<std::string> seen;
+  for (const std::string& input : inputs) ASSERT_TRUE(collect_classes_into(parser_fs(), root_ / input, expected, seen).has_value());
+  const std::vector<std::string> notices = new_notices();
+  auto tokens = collect_project_classes(parser_fs(), inputs);
+  ASSERT_TRUE(tokens.has_value()) << tokens.error().message();
+  EXPECT_EQ(*tokens, expected);
+  EXPECT_EQ(expected, (Tokens{"a", "b", "c", "d", "q!c=red;"}));
+  std::vector<std::string> twice = notices;
+  twice.insert(twice.end(), notices.begin(), notices.end());
+  EXPECT_EQ(new_notices(), twice);
+}
+
+// Files are read and scanned on a pool; what comes out must be what one thread gives: the same
+// tokens in the same order, the same notices in the same order, and the first failure in walk
+// order, however the threads finish.
+TEST_F(ParserFsTest, PooledWalksMatchTheSingleThreadedWalk) {
+  struct Outcome {
+    std::string error;
+    std::vector<std::pair<fs::path, Tokens>> items;
+    Tokens tokens;
+    std::vector<std::string> notices;
+    bool operator==(const Outcome&) const = default;
+  };
+  std::mt19937 random(14);
+  const auto token = [&] {
+    std::string text = std::to_string(random() % 3000);
+    text.insert(0, 1, 't');
+    text += '=';
+    text += std::to_string(random() % 7);
+    return text;
+  };
+  // A corpus of many files over nested directories, with entries that are not files.
+  for (int i = 0; i < 900; ++i) {
+    const std::string dir = "src/d" + std::to_string(i % 11) + (i % 3 ? "/e" + std::to_string(i % 5) : "");
+    std::string text = "<p class='";
+    for (int k = 0; k < 1 + static_cast<int>(random() % 40); ++k) text += token() + " ";
+    text += "'><b className={`" + token() + " " + token() + "`}>";
+    write(dir + "/f" + std::to_string(i) + (i % 2 ? ".html" : ".jsx"), text);
+    if (i % 97 == 0) {
+      ASSERT_EQ(::mkfifo((root_ / dir / fs::path("p").concat(std::to_string(i))).c_str(), 0600), 0);
+    }
+  }
+  fs::create_directory_symlink("..", root_ / "src/d4/up");
+  fs::create_symlink("nowhere", root_ / "src/d7/dangling.html");
+
+  struct Case {
+    std::string name;
+    std::vector<std::string> broken;  // files made invalid UTF-8 before the run
+    std::vector<std::string> inputs;
+  };
+  const std::vector<Case> cases = {
+      {"whole tree", {}, {"src"}},
+      {"inputs overlapping", {}, {"src/d3", "src", "src/d3/e3", "missing"}},
+      {"late failure", {"src/d9/e4/f284.jsx"}, {"src"}},
+      // Entries that are no file lie between the two (src/d4/up, src/d5/p291, src/d7/dangling.html).
+      {"two failures: the first in walk order wins", {"src/d9/f9.html", "src/d3/f3.html"}, {"src"}},
+      {"failure in the first input, notices before it", {"src/d0/f0.jsx"}, {"missing", "src/d0", "src/d1"}},
+  };
+  const auto run = [&](const Case& c, std::size_t threads) {
+    Outcome out;
+    const std::size_t before = get_messages().size();
+    auto items = collect_classes_per_file(parser_fs(threads), c.inputs, "out");
+    if (items) {
+      for (const FileClasses& item : *items) out.items.emplace_back(item.output_path, item.classes);
+    } else {
+      out.error = items.error().message();
+    }
+    auto tokens = collect_project_classes(parser_fs(threads), c.inputs);
+    if (tokens) {
+      out.tokens = *tokens;
+    } else {
+      out.error += " / " + tokens.error().message();
+    }
+    const std::vector<std::string> all = get_messages();
+    out.notices.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& file : c.broken) write(file, "class='ok' \xC3");
+    const Outcome one = run(c, 1);
+    EXPECT_EQ(one.error.empty(), c.broken.empty()) << one.error;
+    if (c.broken.empty()) {
+      EXPECT_FALSE(one.items.empty());
+      EXPECT_FALSE(one.tokens.empty());
+    }
+    EXPECT_FALSE(one.notices.empty());
+    for (std::size_t threads : {2u, 8u, 0u}) {
+      SCOPED_TRACE(threads);
+      EXPECT_EQ(run(c, threads), one);
+    }
+    for (const std::string& file : c.broken) write(file, "class='ok'");
+  }
 }
 
 }  // namespace

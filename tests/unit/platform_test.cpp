@@ -32,6 +32,11 @@ TEST(UnicodeTest, ValidationAndLossyConversion) {
       {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},       // overlong
       {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
       {"\xE2\x82", false, "\xEF\xBF\xBD"},                    // truncated: one maximal subpart
+      // Long ASCII runs are checked a word at a time: faults on either side of a word's edge.
+      {"abcdefgh\xFF", false, "abcdefgh\xEF\xBF\xBD"},
+      {"abcdefg\xFF" "ijklmnop", false, "abcdefg\xEF\xBF\xBD" "ijklmnop"},
+      {"0123456789abcde\xC3\xA9" "0123456789abcdef", true, "0123456789abcde\xC3\xA9" "0123456789abcdef"},
+      {"0123456789abcdef0123456\xE2\x82", false, "0123456789abcdef0123456\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);

@@ -17,6 +17,7 @@
 #include "platform/files.hpp"
 #include "platform/json/json_record.hpp"
 #include "platform/unicode.hpp"
+#include "platform/phase_timer.hpp"
 
 namespace quorvane {
 namespace fs = std::filesystem;
@@ -98,6 +99,7 @@ std::vector<fs::path> lock_output_dirs(const fs::path& working_dir, const Config
 }
 
 Status update_lock_file(const fs::path& working_dir, std::span<const OutputCss> outputs, const ConfigFs& config) {
+  QV_PHASE(Lock);
   auto base = config_base_dir(working_dir);
   if (!base) return fail(base.error());
   const fs::path lock_path = *base / LOCK_FILE_NAME;

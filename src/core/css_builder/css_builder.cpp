@@ -41,15 +41,10 @@ Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<
       }
       continue;
     }
-    std::vector<std::string> tokens;
-    std::unordered_set<std::string> seen;
-    for (const std::string& input : project.input_paths) {
-      if (auto collected = collect_classes_into(parser_fs_, *current_dir_ / input, tokens, seen, &inputs_read); !collected) {
-        return fail(std::move(collected.error()));
-      }
-    }
+    auto tokens = collect_project_classes(parser_fs_, project.input_paths, &inputs_read);
+    if (!tokens) return fail(std::move(tokens.error()));
     const fs::path output_path = output_dir / *project.single_output_file_name;
-    auto spells = spells_from_classes(std::move(tokens), config_->shared_spells, config_->scrolls);
+    auto spells = spells_from_classes(std::move(*tokens), config_->shared_spells, config_->scrolls);
     if (!spells) return fail(std::move(spells.error()));
     outputs.push_back(OutputSpells{output_path.string(), std::move(*spells), index});
   }

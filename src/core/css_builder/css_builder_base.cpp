@@ -8,6 +8,7 @@
 #include "core/css_builder/sheet_assembly.hpp"
 #include "platform/regex.hpp"
 #include "platform/unicode.hpp"
+#include "platform/phase_timer.hpp"
 
 namespace quorvane {
 namespace {
@@ -62,6 +63,7 @@ Result<std::vector<std::string>> build_rules_from_spells(const CssGenerator& gen
 }
 
 Result<OutputCss> build_output_css(const CssGenerator& generator, const OutputSpells& item) {
+  QV_PHASE(Generate);
   auto optimized = assemble_sheet(generator, item.spells, nullptr);
   if (!optimized) return fail(std::move(optimized.error().error));
   return OutputCss{item.output_path, std::move(*optimized)};

@@ -11,6 +11,7 @@
 #include "core/css_builder/css_builder_base.hpp"
 #include "platform/files.hpp"
 #include "platform/user_file.hpp"
+#include "platform/phase_timer.hpp"
 
 namespace quorvane {
 namespace fs = std::filesystem;
@@ -98,6 +99,7 @@ Result<std::string> style_section_css(const CssGenerator& generator, const std::
 
 Status write_output_files(const std::vector<OutputCss>& outputs) {
   std::unordered_set<std::string> swept;
+  QV_PHASE(Write);
   for (const OutputCss& output : outputs) {
     const fs::path path(output.path);
     const fs::path parent = path.parent_path();
@@ -112,6 +114,7 @@ Status write_output_files(const std::vector<OutputCss>& outputs) {
 
 Status inject_critical_css(const fs::path& working_dir, const std::vector<OutputCss>& outputs) {
   std::unordered_set<std::string> swept;
+  QV_PHASE(Critical);
   for (const OutputCss& output : outputs) {
     const fs::path file = working_dir / output.path;
     const fs::path parent = file.parent_path();

@@ -261,13 +261,41 @@ void TokenSink::add_split_braced(const std::vector<ClassMatch>& matches) {
 }
 
 void TokenSink::append_unseen(std::vector<std::string>& out, std::unordered_set<std::string>& seen) const {
-  seen.reserve(seen.size() + tokens_.size());
-  out.reserve(out.size() + tokens_.size());
+  // No reserve here: called once per file, an exact reserve would rehash the set and move the
+  // list every time; left to themselves both grow geometrically.
   std::string key;
   for (std::string_view token : tokens_) {
-    key.assign(token);
-    if (seen.insert(key).second) out.push_back(key);
+    key.assign(token);  // reuses one buffer: no allocation for a token already seen
+    if (const auto [at, inserted] = seen.insert(key); inserted) out.push_back(*at);
   }
+}
+
+TokenList::TokenList() : slots_(1024, 0) {}
+
+bool TokenList::add(std::string_view token, std::uint64_t h) {
+  if ((tokens_.size() + 1) * 2 > slots_.size()) grow();
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const std::uint32_t slot = slots_[i];
+    if (slot == 0) {
+      slots_[i] = static_cast<std::uint32_t>(tokens_.size() + 1);
+      tokens_.emplace_back(token);
+      hashes_.push_back(h);
+      return true;
+    }
+    if (hashes_[slot - 1] == h && tokens_[slot - 1] == token) return false;
+  }
+}
+
+void TokenList::grow() {
+  std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t k = 0; k < tokens_.size(); ++k) {
+    std::size_t i = hashes_[k] & mask;
+    while (slots[i]) i = (i + 1) & mask;
+    slots[i] = static_cast<std::uint32_t>(k + 1);
+  }
+  slots_.swap(slots);
 }
 
 }  // namespace quorvane

@@ -231,4 +231,25 @@ class TokenSink {
   bool pieces_valid_utf8_ = true;
 };
 
+// Distinct tokens gathered across many texts, in first-seen order, owning their bytes. The
+// set indexes the list, so a token already present costs a hash and a compare, never a copy;
+// both grow geometrically.
+class TokenList {
+ public:
+  TokenList();
+  // Adds the token unless present; `h` is ViewSet::hash(token). True when it was new.
+  bool add(std::string_view token, std::uint64_t h);
+  bool add(std::string_view token) { return add(token, ViewSet::hash(token)); }
+  std::size_t size() const { return tokens_.size(); }
+  const std::vector<std::string>& tokens() const { return tokens_; }
+  std::vector<std::string> take() { return std::move(tokens_); }
+
+ private:
+  void grow();
+
+  std::vector<std::string> tokens_;
+  std::vector<std::uint64_t> hashes_;  // per token, so growing never hashes again
+  std::vector<std::uint32_t> slots_;   // index + 1 into tokens_, 0 marks a free slot
+};
+
 }  // namespace quorvane

@@ -115,6 +115,12 @@ std::vector<std::string> collect_classes_of_text(const Parser& /*parser*/, std::
   return tokens;
 }
 
+const std::vector<std::string_view>& distinct_tokens_of_text(std::string_view text) {
+  // Memory that an earlier, unusually large text needed is given back first.
+  thread_scratch().trim();
+  return gather_tokens(text).tokens();
+}
+
 Status collect_classes_by_regex(std::string_view text, const Regex& pattern, ClassSplitter splitter,
                                 std::vector<std::string>& tokens, std::unordered_set<std::string>& seen,
                                 CaptureMode mode) {

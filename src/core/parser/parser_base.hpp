@@ -51,6 +51,10 @@ void collect_classes(const Parser& parser, std::string_view text, std::vector<st
 // seen set: the per-file walk needs only the list.
 std::vector<std::string> collect_classes_of_text(const Parser& parser, std::string_view text);
 
+// The distinct tokens of one text in collect_classes' order, as views into the text or into
+// storage of the calling thread; valid until that thread's next extraction.
+const std::vector<std::string_view>& distinct_tokens_of_text(std::string_view text);
+
 // One extraction pass with a compiled pattern; `splitter` may be null (one piece per match).
 // A pattern engine error (such as its match limit) ends the pass with that error.
 Status collect_classes_by_regex(std::string_view text, const Regex& pattern, ClassSplitter splitter,

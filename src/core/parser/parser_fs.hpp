@@ -15,6 +15,9 @@ namespace quorvane {
 struct ParserFs {
   std::filesystem::path current_dir;
   Parser parser;
+  // Threads that read and scan the files: 0 sizes a pool from the machine's cores, 1 keeps
+  // everything on the calling thread. Tokens, notices and errors are the same either way.
+  std::size_t threads = 0;
 };
 
 // One input file's output CSS path and its class tokens in first-seen order.
@@ -25,11 +28,22 @@ struct FileClasses {
 
 // One item per regular file reached from the inputs (joined to the working directory), each
 // with its own tokens and the output directory joined with its name, extension set to "css".
-// The path of every file read is added to `files_read` when given.
+// A file reached again (same file under the same name) gives no second item, and a directory
+// already walked whole is not walked again. The path of every file read is added to
+// `files_read` when given, in walk order.
 Result<std::vector<FileClasses>> collect_classes_per_file(const ParserFs& parser_fs,
                                                           const std::vector<std::string>& inputs,
                                                           const std::filesystem::path& output_dir,
                                                           std::vector<std::filesystem::path>* files_read = nullptr);
+
+// The tokens of a project that writes one output: every input (joined to the working
+// directory) walked in order, as collect_classes_into walks one path, with the tokens of all
+// files de-duplicated together. A file reached again through another input or directory is
+// read once; a directory already walked whole is not walked again. The path of every file
+// read is added to `files_read` when given.
+Result<std::vector<std::string>> collect_project_classes(const ParserFs& parser_fs,
+                                                         const std::vector<std::string>& inputs,
+                                                         std::vector<std::filesystem::path>* files_read = nullptr);
 
 // Adds the tokens of a file, or of every file under a directory, to shared accumulators, and
 // the path of every file read to `files_read` when given.

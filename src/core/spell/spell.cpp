@@ -7,6 +7,7 @@
 
 #include "core/spell/property_names.hpp"
 #include "platform/text.hpp"
+#include "platform/phase_timer.hpp"
 
 namespace quorvane {
 namespace {
@@ -267,6 +268,7 @@ Result<std::optional<std::vector<Spell>>> expand_scroll(std::string_view name, c
 
 Result<std::vector<Spell>> spells_from_classes(std::vector<std::string> tokens, const SharedSpellSet& shared,
                                                const std::optional<ScrollMap>& scrolls) {
+  QV_PHASE(Spells);
   std::vector<Spell> spells;
   spells.reserve(tokens.size());
   for (const std::string& token : tokens) {

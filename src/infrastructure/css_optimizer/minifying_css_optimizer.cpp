@@ -5,6 +5,7 @@
 #include "buffer/message_buffer.hpp"
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
+#include "platform/phase_timer.hpp"
 
 namespace quorvane {
 namespace {
@@ -55,6 +56,7 @@ Result<std::string> MinifyingCssOptimizer::optimize(std::string_view css) const 
 
 Result<std::string> MinifyingCssOptimizer::optimize_locating(std::string_view css,
                                                              std::optional<CssLocation>& location) const {
+  QV_PHASE(Minify);
   auto printed = library_->minify(css, targets_);
   location.reset();
   if (printed) return std::move(*printed);
