@@ -19,6 +19,9 @@ function standInEntry() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvane-entry-'));
   const file = path.join(dir, 'index.js');
   fs.writeFileSync(file, `'use strict';\nmodule.exports = { start: require(${JSON.stringify(addonPath)}).start };\n`);
+  // Readable by the other users that some tests run the child as.
+  fs.chmodSync(dir, 0o755);
+  fs.chmodSync(file, 0o644);
   process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
   return file;
 }
