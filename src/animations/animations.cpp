@@ -16,7 +16,7 @@
 namespace quorvane {
 namespace {
 
-std::atomic<bool> g_builtin_animations_built{false};
+std::atomic<bool> builtin_table_built{false};
 
 // The maximal runs of non-white-space characters of valid UTF-8 text, in order.
 std::vector<std::string_view> split_words(std::string_view text) {
@@ -47,17 +47,17 @@ AnimationTable build_builtin_animations() {
   return table;
 }
 
-const AnimationTable& builtin_animations_init() {
+const AnimationTable& builtin_animations() {
   // A function-local static: built by the first caller, other threads wait for it.
   static const AnimationTable table = [] {
     AnimationTable built = build_builtin_animations();
-    g_builtin_animations_built.store(true, std::memory_order_release);
+    builtin_table_built.store(true, std::memory_order_release);
     return built;
   }();
   return table;
 }
 
-bool builtin_animations_built() { return g_builtin_animations_built.load(std::memory_order_acquire); }
+bool builtin_animations_built() { return builtin_table_built.load(std::memory_order_acquire); }
 
 Result<std::pair<std::string, std::string>> split_animation_template(const Regex& placeholder,
                                                                      std::string_view animation_template,
@@ -86,7 +86,7 @@ Result<std::optional<std::string>> find_animation_keyframes(const CustomAnimatio
   const std::vector<std::string_view> words = split_words(text);
   if (words.empty()) return std::nullopt;  // nothing to look up: the table stays unbuilt
 
-  const AnimationTable& builtin = builtin_animations_init();
+  const AnimationTable& builtin = builtin_animations();
   for (const std::string_view word : words) {
     const auto found = builtin.find(word);
     if (found == builtin.end()) continue;

@@ -17,7 +17,7 @@ namespace quorvane {
 using AnimationTable = std::unordered_map<std::string_view, std::string_view>;
 
 // The process-wide BUILTIN_ANIMATIONS, built on first access.
-const AnimationTable& builtin_animations_init();
+const AnimationTable& builtin_animations();
 
 // The keyframes text and the placeholder rule of a template; `name` serves the error text.
 Result<std::pair<std::string, std::string>> split_animation_template(const Regex& placeholder,

@@ -51,7 +51,7 @@ std::size_t component_offset(std::string_view token) {
 std::optional<std::string> shortened_spell(std::string_view token, const std::optional<ScrollMap>& scrolls) {
   auto spell = Spell::create(token, scrolls);
   if (!spell || !*spell) return std::nullopt;
-  const PropertyMap& aliases = shorten_map_init();
+  const PropertyMap& aliases = shorten_map();
   const std::string& component = (*spell)->component;
   auto alias = aliases.find(component);
   if (alias == aliases.end()) return std::nullopt;

@@ -20,7 +20,7 @@ const Regex& placeholder() {
 
 // The keyframes text of a built-in template: everything before its placeholder rule.
 std::string builtin_keyframes(std::string_view name) {
-  const std::string_view text = builtin_animations_init().at(name);
+  const std::string_view text = builtin_animations().at(name);
   return std::string(text.substr(0, text.find("\n\n.QUORVANE_CSS_ANIMATION")));
 }
 
@@ -82,7 +82,7 @@ TEST(SplitAnimationTemplateTest, TextWithoutPlaceholderRuleFails) {
 }
 
 TEST(SplitAnimationTemplateTest, EveryBuiltinTemplateSplitsIntoKeyframesAndRule) {
-  for (const auto& [name, text] : builtin_animations_init()) {
+  for (const auto& [name, text] : builtin_animations()) {
     SCOPED_TRACE(std::string(name));
     const auto parts = split_animation_template(placeholder(), text, name);
     ASSERT_TRUE(parts.has_value());
@@ -90,7 +90,7 @@ TEST(SplitAnimationTemplateTest, EveryBuiltinTemplateSplitsIntoKeyframesAndRule)
     EXPECT_EQ(parts->first, text.substr(0, rule_at - 2));
     EXPECT_EQ(parts->second, text.substr(rule_at, text.size() - rule_at - 1));
   }
-  const auto rotate_in = split_animation_template(placeholder(), builtin_animations_init().at("rotate-in"), "rotate-in");
+  const auto rotate_in = split_animation_template(placeholder(), builtin_animations().at("rotate-in"), "rotate-in");
   ASSERT_TRUE(rotate_in.has_value());
   EXPECT_EQ(rotate_in->first,
             "@keyframes rotate-in {\n  from {\n    transform: rotate3d(0, 0, 1, -200deg);\n    opacity: 0;\n  }\n\n"
@@ -153,7 +153,7 @@ TEST(FindAnimationKeyframesTest, EachCallReturnsItsOwnCopy) {
   ASSERT_TRUE(first && *first && second && *second);
   (**first)[0] = '#';
   EXPECT_EQ(**second, builtin_keyframes("bounce"));
-  EXPECT_EQ(builtin_animations_init().at("bounce").front(), '@');
+  EXPECT_EQ(builtin_animations().at("bounce").front(), '@');
 }
 
 // True when lookups over values without words leave the table unbuilt and the first

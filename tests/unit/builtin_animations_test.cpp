@@ -317,9 +317,9 @@ TEST(BuiltinAnimationsTest, BuildGivesANewMapAndTheStaticTableIsBuiltOnce) {
   AnimationTable first = build_builtin_animations();
   first.erase("bounce");
   EXPECT_TRUE(build_builtin_animations().contains("bounce"));
-  const AnimationTable& table = builtin_animations_init();
+  const AnimationTable& table = builtin_animations();
   EXPECT_TRUE(builtin_animations_built());
-  EXPECT_EQ(&table, &builtin_animations_init());
+  EXPECT_EQ(&table, &builtin_animations());
   EXPECT_EQ(table.size(), test::BUILTIN_ANIMATION_NAMES.size());
 }
 

@@ -91,7 +91,7 @@ class CssGeneratorTest : public ::testing::Test {
 
   static std::string builtin_keyframes(std::string_view name) {
     const auto placeholder = *Regex::compile(R"((?m)(\.QUORVANE_CSS_ANIMATION\s*\{[^}]*\}))");
-    return split_animation_template(placeholder, builtin_animations_init().at(name), name)->first;
+    return split_animation_template(placeholder, builtin_animations().at(name), name)->first;
   }
 };
 

@@ -42,7 +42,7 @@ TEST(PropertyNamesTest, TableInvariants) {
   }
 
   // Every full name and alias finds its row, and nothing else is in the maps.
-  const PropertyMap& shorten = shorten_map_init();
+  const PropertyMap& shorten = shorten_map();
   for (const auto& row : PROPERTY_ABBREVIATIONS) {
     SCOPED_TRACE(std::string(row.full_name));
     EXPECT_EQ(lookup_property_name(row.full_name), row.full_name);
@@ -84,7 +84,7 @@ TEST(PropertyNamesTest, Lookups) {
 }
 
 TEST(PropertyNamesTest, ShortenMapHoldsFullNamesOnly) {
-  const PropertyMap& map = shorten_map_init();
+  const PropertyMap& map = shorten_map();
   EXPECT_EQ(map.at("background-color"), "bg-c");
   EXPECT_EQ(map.at("all"), "all");
   EXPECT_EQ(map.count("bg-c"), 0u);

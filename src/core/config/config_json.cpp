@@ -8,7 +8,7 @@ namespace quorvane {
 namespace {
 
 // The schema shipped in the package, as editors resolve it from quorvane/config/.
-constexpr std::string_view kSchemaReference = "../../node_modules/quorvane/schema/quorvane.config.schema.json";
+constexpr std::string_view SCHEMA_REFERENCE = "../../node_modules/quorvane/schema/quorvane.config.schema.json";
 
 }  // namespace
 
@@ -84,7 +84,7 @@ std::expected<ConfigFsJSON, JsonError> read_config_json(std::string_view text) {
 
 std::string default_config_json() {
   ConfigFsJSON config;
-  config.schema = std::string(kSchemaReference);
+  config.schema = std::string(SCHEMA_REFERENCE);
   config.projects.push_back(ConfigFsProjectJSON{"main", {}, std::nullopt, std::nullopt});
   return write_json_record(config);
 }

@@ -45,7 +45,7 @@ struct ArmResult {
 
 Result<ArmResult> named_animation_rule(const CssGenerator& generator, std::string_view selector,
                                        std::string_view value) {
-  const AnimationTable& builtin = builtin_animations_init();
+  const AnimationTable& builtin = builtin_animations();
   std::optional<std::string_view> animation_template;
   if (const auto it = builtin.find(value); it != builtin.end()) {
     animation_template = it->second;

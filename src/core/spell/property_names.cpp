@@ -25,7 +25,7 @@ const PropertyMap& property_name_map() {
   return map;
 }
 
-const PropertyMap& shorten_map_init() {
+const PropertyMap& shorten_map() {
   static const PropertyMap map = build_shorten_map();
   return map;
 }

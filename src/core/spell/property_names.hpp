@@ -19,7 +19,7 @@ PropertyMap build_shorten_map();
 
 const PropertyMap& property_name_map();
 // The process-wide SHORTEN_MAP, built on first access.
-const PropertyMap& shorten_map_init();
+const PropertyMap& shorten_map();
 
 // The full property name for a full name or alias, compared byte for byte.
 std::optional<std::string_view> lookup_property_name(std::string_view name);

@@ -155,7 +155,7 @@ std::expected<char, JsonError> JsonReader::peek_value() {
 
 JsonStatus JsonReader::enter_container() {
   advance();
-  if (++depth_ > kMaxDepth) return std::unexpected(error("recursion limit exceeded"));
+  if (++depth_ > MAX_DEPTH) return std::unexpected(error("recursion limit exceeded"));
   return {};
 }
 
@@ -277,9 +277,9 @@ std::expected<JsonNumber, JsonError> JsonReader::read_number() {
     const std::string_view magnitude_text = std::string_view(number.text).substr(number.negative ? 1 : 0);
     const auto [ptr, ec] =
         std::from_chars(magnitude_text.data(), magnitude_text.data() + magnitude_text.size(), number.magnitude);
-    constexpr auto kMinMagnitude = static_cast<unsigned long long>(std::numeric_limits<long long>::max()) + 1;
+    constexpr auto MIN_MAGNITUDE = static_cast<unsigned long long>(std::numeric_limits<long long>::max()) + 1;
     // Negative zero and integers past 64 bits are kept as floating point values.
-    number.is_integer = ec == std::errc() && (!number.negative || (number.magnitude > 0 && number.magnitude <= kMinMagnitude));
+    number.is_integer = ec == std::errc() && (!number.negative || (number.magnitude > 0 && number.magnitude <= MIN_MAGNITUDE));
   }
   const auto [ptr, ec] = std::from_chars(number.text.data(), number.text.data() + number.text.size(), number.value);
   if (ec == std::errc::result_out_of_range) {

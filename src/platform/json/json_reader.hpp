@@ -27,11 +27,11 @@ struct JsonNumber {
 
 // Reads one JSON text. Errors carry the line (from 1) and the column (1-based, in
 // characters) of the last character read when the error was found, 0 when nothing was
-// read on that line yet. Values that are read nest at most kMaxDepth deep, so hostile input
+// read on that line yet. Values that are read nest at most MAX_DEPTH deep, so hostile input
 // cannot exhaust the stack; skipped values are walked without recursion.
 class JsonReader {
  public:
-  static constexpr std::size_t kMaxDepth = 128;
+  static constexpr std::size_t MAX_DEPTH = 128;
 
   explicit JsonReader(std::string_view text) : text_(text) {}
 

@@ -5,7 +5,7 @@
 namespace quorvane {
 
 void append_json_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char HEX_DIGITS[] = "0123456789abcdef";
   out += '"';
   for (const char c : text) {
     switch (c) {
@@ -19,8 +19,8 @@ void append_json_string(std::string& out, std::string_view text) {
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           out += "\\u00";
-          out += kHex[(c >> 4) & 0xF];
-          out += kHex[c & 0xF];
+          out += HEX_DIGITS[(c >> 4) & 0xF];
+          out += HEX_DIGITS[c & 0xF];
         } else {
           out += c;
         }
