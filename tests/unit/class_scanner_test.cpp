@@ -9,6 +9,7 @@
 
 #include "core/parser/class_scanner.hpp"
 #include "core/parser/class_scanner_test_hooks.hpp"
+#include "core/parser/extraction_patterns.hpp"
 #include "core/parser/parser_base.hpp"
 #include "platform/unicode.hpp"
 
@@ -100,7 +101,7 @@ void expect_same_tokens(const Parser& parser, const std::string& text) {
   collect_classes(parser, exact.view(), fast, fast_seen);
   std::vector<std::string> reference;
   std::unordered_set<std::string> reference_seen;
-  ASSERT_TRUE(collect_classes_with_patterns(parser, text, reference, reference_seen));
+  ASSERT_TRUE(collect_classes_with_patterns(text, reference, reference_seen));
   EXPECT_EQ(fast, reference);
   EXPECT_EQ(collect_classes_of_text(parser, exact.view()), reference);
 }
@@ -141,15 +142,16 @@ std::string fmt_piece(std::size_t k) {
 using PassHits = std::array<int, 5>;
 
 void expect_same_matches(const Parser& parser, const std::string& text, PassHits& hits) {
+  const ExtractionPatterns& patterns = extraction_patterns();
   // The captures are compared by their bytes, so they may view the copy.
   const ExactCopy exact(text);
   ClassMatches found;
   scan_class_matches(exact.view(), found);
-  EXPECT_EQ(found.class_name_quoted, pattern_matches(parser.class_name_quoted_regex, text, CaptureMode::Quoted));
-  EXPECT_EQ(found.class_quoted, pattern_matches(parser.class_quoted_regex, text, CaptureMode::Quoted));
-  EXPECT_EQ(found.templates, pattern_matches(parser.template_regex, text, CaptureMode::Template));
-  EXPECT_EQ(found.class_name_braced, pattern_matches(parser.class_name_braced_regex, text, CaptureMode::Braced));
-  EXPECT_EQ(found.class_braced, pattern_matches(parser.class_braced_regex, text, CaptureMode::Braced));
+  EXPECT_EQ(found.class_name_quoted, pattern_matches(patterns.class_name_quoted_regex, text, CaptureMode::Quoted));
+  EXPECT_EQ(found.class_quoted, pattern_matches(patterns.class_quoted_regex, text, CaptureMode::Quoted));
+  EXPECT_EQ(found.templates, pattern_matches(patterns.template_regex, text, CaptureMode::Template));
+  EXPECT_EQ(found.class_name_braced, pattern_matches(patterns.class_name_braced_regex, text, CaptureMode::Braced));
+  EXPECT_EQ(found.class_braced, pattern_matches(patterns.class_braced_regex, text, CaptureMode::Braced));
   hits[0] += !found.class_name_quoted.empty();
   hits[1] += !found.class_quoted.empty();
   hits[2] += !found.templates.empty();
