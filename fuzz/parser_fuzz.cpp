@@ -39,13 +39,14 @@ bool has_white_space(std::string_view piece) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::as_text(data, size);
-  if (!is_valid_utf8(text)) return 0;  // source files are read as UTF-8
 
   std::vector<std::string> tokens;
   std::unordered_set<std::string> seen;
   collect_classes(parser(), text, tokens, seen);
   FUZZ_CHECK(seen.size() == tokens.size());
   FUZZ_CHECK(collect_classes_of_text(parser(), text) == tokens);
+  // Source files are read as UTF-8; other bytes need only be scanned safely, as above.
+  if (!is_valid_utf8(text)) return 0;
 
   std::vector<std::string> expected;
   std::unordered_set<std::string> expected_seen;

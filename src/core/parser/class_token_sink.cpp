@@ -6,7 +6,6 @@
 #include <array>
 #include <cstring>
 
-#include "platform/unicode.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -207,7 +206,6 @@ void TokenSink::reset(std::size_t plain_bytes, std::size_t braced_bytes) {
   braced_pieces_.clear(std::min(braced_bytes / 32, CAP));
   tokens_.clear();
   cleaned_.clear();
-  pieces_valid_utf8_ = true;
 }
 
 void TokenSink::trim() {
@@ -225,14 +223,11 @@ void TokenSink::trim() {
 void TokenSink::add_token(std::string_view token) {
   if (!distinct_.insert(token)) return;
   tokens_.push_back(token);
-  if (pieces_valid_utf8_ && !is_valid_utf8(token)) pieces_valid_utf8_ = false;
 }
 
 void TokenSink::add_braced_piece(std::string_view piece) {
   const std::uint64_t piece_hash = ViewSet::hash(piece);
   if (!braced_pieces_.insert_hashed(piece, piece_hash)) return;
-  // Checked before clean-up: dropping a quote can join the halves of a broken sequence.
-  if (pieces_valid_utf8_ && !is_valid_utf8(piece)) pieces_valid_utf8_ = false;
   const std::string_view cleaned = strip_brackets(piece, scratch_);
   if (cleaned.data() != scratch_.out.data() || cleaned.empty()) {
     // A view of the text; a piece that needed no cleaning keeps its hash.

@@ -212,9 +212,6 @@ class TokenSink {
 
   // The distinct tokens so far, in first-seen order; views into the text or into the sink.
   const std::vector<std::string_view>& tokens() const { return tokens_; }
-  // False once a distinct piece (a braced one before clean-up) was not valid UTF-8. Only
-  // distinct pieces are checked, so the cost follows the distinct bytes, not the text's.
-  bool pieces_valid_utf8() const { return pieces_valid_utf8_; }
 
   // Appends the tokens that `seen` lacks to `out` and to `seen`.
   void append_unseen(std::vector<std::string>& out, std::unordered_set<std::string>& seen) const;
@@ -228,7 +225,6 @@ class TokenSink {
   std::vector<std::string_view> tokens_;
   TextArena cleaned_;  // stable storage for cleaned pieces that are not views
   StripScratch scratch_;
-  bool pieces_valid_utf8_ = true;
 };
 
 // Distinct tokens gathered across many texts, in first-seen order, owning their bytes. The

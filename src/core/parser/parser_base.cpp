@@ -4,7 +4,6 @@
 
 #include "core/parser/class_scanner.hpp"
 #include "core/parser/class_token_sink.hpp"
-#include "platform/unicode.hpp"
 
 namespace quorvane {
 namespace {
@@ -14,7 +13,6 @@ namespace {
 struct Scratch {
   ClassMatches matches;
   TokenSink sink;
-  std::string repaired;  // a text that was not UTF-8, with replacement characters
 
   // Memory that only an unusually large text needed is not kept for the thread's lifetime.
   void trim() {
@@ -23,7 +21,6 @@ struct Scratch {
       if (list->capacity() > (1u << 16)) std::vector<ClassMatch>().swap(*list);
     }
     sink.trim();
-    if (repaired.capacity() > (1u << 16)) std::string().swap(repaired);
   }
 };
 
@@ -32,8 +29,10 @@ Scratch& thread_scratch() {
   return scratch;
 }
 
-// Scans one text into the scratch: its matches, then its distinct tokens.
-void gather_tokens_of(std::string_view text, Scratch& scratch) {
+// The distinct tokens of one text, in pass order, then match order, then piece order: the
+// scratch's matches, then its sink.
+TokenSink& gather_tokens(std::string_view text) {
+  Scratch& scratch = thread_scratch();
   ClassMatches& matches = scratch.matches;
   TokenSink& sink = scratch.sink;
   for (auto* list : {&matches.class_name_quoted, &matches.class_quoted, &matches.templates,
@@ -53,18 +52,7 @@ void gather_tokens_of(std::string_view text, Scratch& scratch) {
   sink.add_whole(matches.templates);
   sink.add_split_braced(matches.class_name_braced);
   sink.add_split_braced(matches.class_braced);
-}
-
-// The distinct tokens of one text, in pass order, then match order, then piece order. A text
-// that is not UTF-8 is read with replacement characters, as collect_classes_by_regex reads it.
-TokenSink& gather_tokens(std::string_view text) {
-  Scratch& scratch = thread_scratch();
-  gather_tokens_of(text, scratch);
-  if (!scratch.sink.pieces_valid_utf8()) {
-    scratch.repaired = utf8_lossy(text);
-    gather_tokens_of(scratch.repaired, scratch);
-  }
-  return scratch.sink;
+  return sink;
 }
 
 }  // namespace

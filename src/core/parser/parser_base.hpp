@@ -15,9 +15,12 @@ struct Parser {
   static Parser create() { return {}; }
 };
 
-// Runs the five extraction passes over a UTF-8 text and appends every token not in `seen`
-// to `tokens` (adding it to `seen`), ordered by pass, then by match, then by piece. Bytes that
-// are not UTF-8 are read as U+FFFD, as the extraction patterns read them.
+// Every text given to the functions below is UTF-8: the engine reads the files it scans with
+// read_file_utf8 or read_file_snapshot, which refuse any other text. Other bytes are scanned
+// safely, but their tokens may then hold broken sequences, which the patterns would not give.
+
+// Runs the five extraction passes over a text and appends every token not in `seen` to
+// `tokens` (adding it to `seen`), ordered by pass, then by match, then by piece.
 void collect_classes(const Parser& parser, std::string_view text, std::vector<std::string>& tokens,
                      std::unordered_set<std::string>& seen);
 
