@@ -24,31 +24,6 @@ constexpr std::array<unsigned char, 256> CHAR_KIND = [] {
   return table;
 }();
 
-}  // namespace
-
-std::size_t wide_white_space_length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  const std::size_t left = text.size() - at;
-  if (lead == 0xC2) return left >= 2 && (byte(at + 1) == 0x85 || byte(at + 1) == 0xA0) ? 2 : 0;
-  if (left < 3) return 0;
-  const unsigned char b1 = byte(at + 1);
-  const unsigned char b2 = byte(at + 2);
-  switch (lead) {
-    case 0xE1:  // U+1680
-      return b1 == 0x9A && b2 == 0x80 ? 3 : 0;
-    case 0xE2:  // U+2000..U+200A, U+2028, U+2029, U+202F, U+205F
-      if (b1 == 0x80) return (b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF ? 3 : 0;
-      return b1 == 0x81 && b2 == 0x9F ? 3 : 0;
-    case 0xE3:  // U+3000
-      return b1 == 0x80 && b2 == 0x80 ? 3 : 0;
-    default:
-      return 0;
-  }
-}
-
-namespace {
-
 // Appends the positions of the quotes, backticks and brackets of the text to `out`.
 void find_specials(std::string_view text, std::vector<std::size_t>& out) {
   std::size_t i = 0;
