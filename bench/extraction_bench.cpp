@@ -10,6 +10,7 @@
 
 #include "corpus_generator.hpp"
 #include "core/parser/class_scanner.hpp"
+#include "core/parser/extraction_patterns.hpp"
 #include "core/parser/parser_base.hpp"
 #include "core/parser/parser_fs.hpp"
 #include "platform/files.hpp"
@@ -53,10 +54,10 @@ void scan_fresh(const Parser& parser, const std::string& text) {
   sink += collect_classes_of_text(parser, text).size();
 }
 
-void scan_with_patterns(const Parser& parser, const std::string& text) {
+void scan_with_patterns(const std::string& text) {
   std::vector<std::string> tokens;
   std::unordered_set<std::string> seen;
-  if (!collect_classes_with_patterns(parser, text, tokens, seen)) std::abort();  // no partial result is timed
+  if (!collect_classes_with_patterns(text, tokens, seen)) std::abort();  // no partial result is timed
   sink += tokens.size();
 }
 
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
   std::printf("collect_classes, one pair of accumulators:    %8.0f MB/s\n", mb_per_second(bytes, shared));
 
   const double patterns = best_seconds([&] {
-    for (const std::string& text : texts) scan_with_patterns(parser, text);
+    for (const std::string& text : texts) scan_with_patterns(text);
   }, 0.5, 1);
   std::printf("five passes with the PCRE2 patterns:          %8.0f MB/s  (collect_classes %.1fx faster)\n",
               mb_per_second(bytes, patterns), patterns / fast);
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
     double times[2];
     for (int k = 0; k < 2; ++k) {
       const std::string text = inputs[i].text.substr(0, (32u << k) * 1024);
-      times[k] = best_seconds([&] { scan_with_patterns(parser, text); }, 0.1, 1);
+      times[k] = best_seconds([&] { scan_with_patterns(text); }, 0.1, 1);
     }
     std::printf("  %-44s %.4f s, %.4f s (x%.1f)\n", inputs[i].name, times[0], times[1], times[1] / times[0]);
   }

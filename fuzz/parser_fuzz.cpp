@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/parser/extraction_patterns.hpp"
 #include "core/parser/parser_base.hpp"
 #include "fuzz_check.hpp"
 #include "platform/unicode.hpp"
@@ -15,15 +16,15 @@ using namespace quorvane;
 namespace {
 
 const Parser& parser() {
-  static const Parser compiled = Parser::create();
-  return compiled;
+  static const Parser handle = Parser::create();
+  return handle;
 }
 
 // The extraction as the patterns define it, one collect_classes_by_regex pass each; false when
 // the pattern engine could not finish (its match limit), which leaves no reference to compare.
 bool collect_by_patterns(std::string_view text, std::vector<std::string>& tokens,
                          std::unordered_set<std::string>& seen) {
-  return collect_classes_with_patterns(parser(), text, tokens, seen).has_value();
+  return collect_classes_with_patterns(text, tokens, seen).has_value();
 }
 
 bool has_white_space(std::string_view piece) {
@@ -38,13 +39,14 @@ bool has_white_space(std::string_view piece) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::as_text(data, size);
-  if (!is_valid_utf8(text)) return 0;  // source files are read as UTF-8
 
   std::vector<std::string> tokens;
   std::unordered_set<std::string> seen;
   collect_classes(parser(), text, tokens, seen);
   FUZZ_CHECK(seen.size() == tokens.size());
   FUZZ_CHECK(collect_classes_of_text(parser(), text) == tokens);
+  // Source files are read as UTF-8; other bytes need only be scanned safely, as above.
+  if (!is_valid_utf8(text)) return 0;
 
   std::vector<std::string> expected;
   std::unordered_set<std::string> expected_seen;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/parser/parser_base.hpp"
+#include "core/parser/extraction_patterns.hpp"
 #include "core/spell/spell.hpp"
 #include "fuzz_check.hpp"
 #include "platform/unicode.hpp"

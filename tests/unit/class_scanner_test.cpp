@@ -9,6 +9,7 @@
 
 #include "core/parser/class_scanner.hpp"
 #include "core/parser/class_scanner_test_hooks.hpp"
+#include "core/parser/extraction_patterns.hpp"
 #include "core/parser/parser_base.hpp"
 #include "platform/unicode.hpp"
 
@@ -100,7 +101,7 @@ void expect_same_tokens(const Parser& parser, const std::string& text) {
   collect_classes(parser, exact.view(), fast, fast_seen);
   std::vector<std::string> reference;
   std::unordered_set<std::string> reference_seen;
-  ASSERT_TRUE(collect_classes_with_patterns(parser, text, reference, reference_seen));
+  ASSERT_TRUE(collect_classes_with_patterns(text, reference, reference_seen));
   EXPECT_EQ(fast, reference);
   EXPECT_EQ(collect_classes_of_text(parser, exact.view()), reference);
 }
@@ -141,15 +142,16 @@ std::string fmt_piece(std::size_t k) {
 using PassHits = std::array<int, 5>;
 
 void expect_same_matches(const Parser& parser, const std::string& text, PassHits& hits) {
+  const ExtractionPatterns& patterns = extraction_patterns();
   // The captures are compared by their bytes, so they may view the copy.
   const ExactCopy exact(text);
   ClassMatches found;
   scan_class_matches(exact.view(), found);
-  EXPECT_EQ(found.class_name_quoted, pattern_matches(parser.class_name_quoted_regex, text, CaptureMode::Quoted));
-  EXPECT_EQ(found.class_quoted, pattern_matches(parser.class_quoted_regex, text, CaptureMode::Quoted));
-  EXPECT_EQ(found.templates, pattern_matches(parser.template_regex, text, CaptureMode::Template));
-  EXPECT_EQ(found.class_name_braced, pattern_matches(parser.class_name_braced_regex, text, CaptureMode::Braced));
-  EXPECT_EQ(found.class_braced, pattern_matches(parser.class_braced_regex, text, CaptureMode::Braced));
+  EXPECT_EQ(found.class_name_quoted, pattern_matches(patterns.class_name_quoted_regex, text, CaptureMode::Quoted));
+  EXPECT_EQ(found.class_quoted, pattern_matches(patterns.class_quoted_regex, text, CaptureMode::Quoted));
+  EXPECT_EQ(found.templates, pattern_matches(patterns.template_regex, text, CaptureMode::Template));
+  EXPECT_EQ(found.class_name_braced, pattern_matches(patterns.class_name_braced_regex, text, CaptureMode::Braced));
+  EXPECT_EQ(found.class_braced, pattern_matches(patterns.class_braced_regex, text, CaptureMode::Braced));
   hits[0] += !found.class_name_quoted.empty();
   hits[1] += !found.class_quoted.empty();
   hits[2] += !found.templates.empty();
@@ -208,45 +210,41 @@ TEST(ClassScannerTest, AgreesOnControlBytesAndCharactersNearWhiteSpace) {
   }
 }
 
-// Text that is not UTF-8 is read as the patterns read it: each broken sequence is one U+FFFD,
-// including inside a piece whose clean-up would otherwise rejoin the halves of a sequence.
-TEST(ClassScannerTest, AgreesOnTextThatIsNotUtf8) {
+// The engine only scans UTF-8 (it refuses files that are not), but any bytes must be scanned
+// safely: the three scan widths agree on them, and the same text read with replacement
+// characters agrees with the patterns.
+TEST(ClassScannerTest, ScansBytesThatAreNotUtf8Safely) {
   const Parser parser = Parser::create();
   std::mt19937 rng(37);
-  int broken_tokens = 0;
+  PassHits hits{};
+  int broken_captures = 0;
   for (int i = 0; i < 30000; ++i) {
     const std::string text = byte_snippet(rng, true);
     SCOPED_TRACE(testing::Message() << "snippet " << i << ": " << testing::PrintToString(text));
-    expect_same_tokens(parser, text);
-    if (HasFailure()) break;
-    std::vector<std::string> tokens;
-    std::unordered_set<std::string> seen;
-    collect_classes(parser, text, tokens, seen);
-    for (const std::string& token : tokens) {
-      EXPECT_TRUE(is_valid_utf8(token)) << testing::PrintToString(token);
-      broken_tokens += token.find("\uFFFD") != std::string::npos;
+    const ExactCopy exact(text);
+    ClassMatches found;
+    scan_class_matches(exact.view(), found);
+    for (ScanWidth width : {ScanWidth::Sixteen, ScanWidth::Bytes}) {
+      ClassMatches narrow;
+      scan_class_matches(exact.view(), narrow, width);
+      EXPECT_EQ(narrow.class_name_quoted, found.class_name_quoted);
+      EXPECT_EQ(narrow.class_quoted, found.class_quoted);
+      EXPECT_EQ(narrow.templates, found.templates);
+      EXPECT_EQ(narrow.class_name_braced, found.class_name_braced);
+      EXPECT_EQ(narrow.class_braced, found.class_braced);
     }
-  }
-  EXPECT_GT(broken_tokens, 1000);  // the generator must put broken sequences inside values
-
-  struct Case {
-    std::string text;
-    std::vector<std::string> tokens;
-  };
-  const std::vector<Case> cases = {
-      {"class='a\xFF b'", {"a\uFFFD", "b"}},
-      {"className={\xC3'\xA9}", {"\uFFFD\uFFFD"}},  // not "é": the quote splits the sequence
-      {"q!c=\xE2\x80;", {"q!c=\uFFFD;"}},
-      {"\xFF class='x'", {"x"}},
-      {"class='\xFE \xFF'", {"\uFFFD"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.text));
+    for (const auto* list : {&found.class_name_quoted, &found.class_quoted, &found.templates,
+                             &found.class_name_braced, &found.class_braced}) {
+      for (const ClassMatch& m : *list) broken_captures += !is_valid_utf8(m.capture);
+    }
     std::vector<std::string> tokens;
     std::unordered_set<std::string> seen;
-    collect_classes(parser, c.text, tokens, seen);
-    EXPECT_EQ(tokens, c.tokens);
+    collect_classes(parser, exact.view(), tokens, seen);
+    EXPECT_EQ(collect_classes_of_text(parser, exact.view()), tokens);
+    expect_same_matches(parser, utf8_lossy(text), hits);
+    if (HasFailure()) break;
   }
+  EXPECT_GT(broken_captures, 1000);  // the generator must put broken sequences inside values
 }
 
 // Long texts between short ones: the per-thread sets, lists and arenas grow, give memory back

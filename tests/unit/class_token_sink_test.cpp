@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "core/parser/class_token_sink.hpp"
-#include "core/parser/parser_base.hpp"
+#include "core/parser/extraction_patterns.hpp"
 #include "platform/unicode.hpp"
 
 namespace quorvane {

@@ -41,6 +41,8 @@ TEST(LayersTest, IncludesPointOneWay) {
       {"core/css_generator", {}, {"core/css_builder/", "commands/", "driver/"}},
       // The critical-block pattern is the tests' oracle; the engine finds blocks without it.
       {"", {}, {"core/css_builder/critical_block_pattern.hpp"}},
+      // So are the extraction patterns; the engine's scanners find the same values without them.
+      {"", {}, {"core/parser/extraction_patterns.hpp"}},
   };
   const fs::path src = fs::path(QUORVANE_SOURCE_DIR) / "src";
   for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/parser/extraction_patterns.hpp"
 #include "core/parser/parser_base.hpp"
 
 namespace quorvane {
@@ -23,7 +24,7 @@ Tokens collect(std::string_view text) {
 Tokens collect_with_patterns(std::string_view text) {
   Tokens tokens;
   std::unordered_set<std::string> seen;
-  EXPECT_TRUE(collect_classes_with_patterns(parser(), text, tokens, seen));
+  EXPECT_TRUE(collect_classes_with_patterns(text, tokens, seen));
   return tokens;
 }
 
@@ -81,7 +82,7 @@ TEST(ParserTest, SharedAccumulatorsDropTokensSeenInEarlierTexts) {
 }
 
 TEST(ParserTest, CollectsByRegexInEachMode) {
-  const Parser& p = parser();
+  const ExtractionPatterns& p = extraction_patterns();
   Tokens tokens;
   std::unordered_set<std::string> seen;
   EXPECT_TRUE(collect_classes_by_regex("class=`a b` class='c'", p.class_quoted_regex, split_class_list, tokens, seen,

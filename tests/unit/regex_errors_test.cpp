@@ -9,7 +9,7 @@
 
 #include "animations/animations.hpp"
 #include "core/css_generator/fluid_sizes.hpp"
-#include "core/parser/parser_base.hpp"
+#include "core/parser/extraction_patterns.hpp"
 #include "platform/regex.hpp"
 
 namespace quorvane {

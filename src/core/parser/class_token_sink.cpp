@@ -6,7 +6,6 @@
 #include <array>
 #include <cstring>
 
-#include "platform/unicode.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,31 +23,6 @@ constexpr std::array<unsigned char, 256> CHAR_KIND = [] {
   for (unsigned char c : {')', ']', '}'}) table[c] = CLOSER;
   return table;
 }();
-
-}  // namespace
-
-std::size_t wide_white_space_length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  const std::size_t left = text.size() - at;
-  if (lead == 0xC2) return left >= 2 && (byte(at + 1) == 0x85 || byte(at + 1) == 0xA0) ? 2 : 0;
-  if (left < 3) return 0;
-  const unsigned char b1 = byte(at + 1);
-  const unsigned char b2 = byte(at + 2);
-  switch (lead) {
-    case 0xE1:  // U+1680
-      return b1 == 0x9A && b2 == 0x80 ? 3 : 0;
-    case 0xE2:  // U+2000..U+200A, U+2028, U+2029, U+202F, U+205F
-      if (b1 == 0x80) return (b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF ? 3 : 0;
-      return b1 == 0x81 && b2 == 0x9F ? 3 : 0;
-    case 0xE3:  // U+3000
-      return b1 == 0x80 && b2 == 0x80 ? 3 : 0;
-    default:
-      return 0;
-  }
-}
-
-namespace {
 
 // Appends the positions of the quotes, backticks and brackets of the text to `out`.
 void find_specials(std::string_view text, std::vector<std::size_t>& out) {
@@ -207,7 +181,6 @@ void TokenSink::reset(std::size_t plain_bytes, std::size_t braced_bytes) {
   braced_pieces_.clear(std::min(braced_bytes / 32, CAP));
   tokens_.clear();
   cleaned_.clear();
-  pieces_valid_utf8_ = true;
 }
 
 void TokenSink::trim() {
@@ -225,14 +198,11 @@ void TokenSink::trim() {
 void TokenSink::add_token(std::string_view token) {
   if (!distinct_.insert(token)) return;
   tokens_.push_back(token);
-  if (pieces_valid_utf8_ && !is_valid_utf8(token)) pieces_valid_utf8_ = false;
 }
 
 void TokenSink::add_braced_piece(std::string_view piece) {
   const std::uint64_t piece_hash = ViewSet::hash(piece);
   if (!braced_pieces_.insert_hashed(piece, piece_hash)) return;
-  // Checked before clean-up: dropping a quote can join the halves of a broken sequence.
-  if (pieces_valid_utf8_ && !is_valid_utf8(piece)) pieces_valid_utf8_ = false;
   const std::string_view cleaned = strip_brackets(piece, scratch_);
   if (cleaned.data() != scratch_.out.data() || cleaned.empty()) {
     // A view of the text; a piece that needed no cleaning keeps its hash.

@@ -12,22 +12,13 @@
 #include <vector>
 
 #include "core/parser/class_scanner.hpp"
+#include "platform/unicode.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace quorvane {
-
-// The byte length of the multi-byte White_Space character at `at`, or 0 when there is none.
-std::size_t wide_white_space_length(std::string_view text, std::size_t at);
-
-// The byte length of the White_Space character at `at`, or 0 when there is none.
-inline std::size_t white_space_length(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) return lead == 0x20 || (lead >= 0x09 && lead <= 0x0D) ? 1 : 0;
-  return wide_white_space_length(text, at);
-}
 
 // Calls fn(piece) for each non-empty piece of the text between White_Space characters.
 template <class Fn>
@@ -38,7 +29,7 @@ void for_each_class_piece(std::string_view text, Fn&& fn) {
   // A byte below 0x21 or from 0x80 up may start White_Space; the others never do.
   const auto visit = [&](std::size_t at) {
     if (at < piece_start) return;  // inside a White_Space character already passed
-    if (const std::size_t space = white_space_length(text, at)) {
+    if (const std::size_t space = white_space_length_at(text, at)) {
       if (at > piece_start) fn(text.substr(piece_start, at - piece_start));
       piece_start = at + space;
     }
@@ -212,9 +203,6 @@ class TokenSink {
 
   // The distinct tokens so far, in first-seen order; views into the text or into the sink.
   const std::vector<std::string_view>& tokens() const { return tokens_; }
-  // False once a distinct piece (a braced one before clean-up) was not valid UTF-8. Only
-  // distinct pieces are checked, so the cost follows the distinct bytes, not the text's.
-  bool pieces_valid_utf8() const { return pieces_valid_utf8_; }
 
   // Appends the tokens that `seen` lacks to `out` and to `seen`.
   void append_unseen(std::vector<std::string>& out, std::unordered_set<std::string>& seen) const;
@@ -228,7 +216,6 @@ class TokenSink {
   std::vector<std::string_view> tokens_;
   TextArena cleaned_;  // stable storage for cleaned pieces that are not views
   StripScratch scratch_;
-  bool pieces_valid_utf8_ = true;
 };
 
 // Distinct tokens gathered across many texts, in first-seen order, owning their bytes. The

@@ -1,5 +1,5 @@
-// Class-token extraction from one text: the five extraction patterns (`Parser`), the
-// passes that run them, and the splitting and bracket clean-up of captured values.
+// Class-token extraction from one text: the linear scanners of class_scanner.hpp find the
+// values of the five extraction passes, and the token sink splits, cleans and de-duplicates them.
 #pragma once
 
 #include <string>
@@ -7,43 +7,20 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/engine_error.hpp"
-#include "platform/regex.hpp"
-
 namespace quorvane {
 
-// The extraction patterns, in the order in which their passes run.
-inline constexpr std::string_view CLASS_NAME_QUOTED_PATTERN = R"re(className=("([^"]*)"|'([^']*)'|`([^`]*)`))re";
-inline constexpr std::string_view CLASS_QUOTED_PATTERN = R"re(class=("([^"]*)"|'([^']*)'|`([^`]*)`))re";
-inline constexpr std::string_view TEMPLATE_PATTERN = R"re((q![^;]*;))re";
-inline constexpr std::string_view CLASS_NAME_BRACED_PATTERN = R"re(className=\{((?:[^{}]|\{[^}]*\})*)\})re";
-inline constexpr std::string_view CLASS_BRACED_PATTERN = R"re(class=\{((?:[^{}]|\{[^}]*\})*)\})re";
-
-// The five compiled extraction patterns; read-only once made, so it may be shared by threads.
+// A handle on the extraction. It holds nothing: the scanners need no compiled state. The walk's
+// settings (ParserFs) carry one, so that the callers that build those settings stay as they are.
 struct Parser {
-  Regex class_name_quoted_regex;
-  Regex class_quoted_regex;
-  Regex template_regex;
-  Regex class_name_braced_regex;
-  Regex class_braced_regex;
-
-  // Compiles the five fixed patterns once.
-  static Parser create();
+  static Parser create() { return {}; }
 };
 
-// How a match becomes text: the whole template (group 1), a braced value (group 1, split and
-// cleaned), or a quoted value (the first of groups 2, 3 and 4 that took part, split).
-enum class CaptureMode {
-  Template,
-  Braced,
-  Quoted,
-};
+// Every text given to the functions below is UTF-8: the engine reads the files it scans with
+// read_file_utf8 or read_file_snapshot, which refuse any other text. Other bytes are scanned
+// safely, but their tokens may then hold broken sequences, which the patterns would not give.
 
-using ClassSplitter = std::vector<std::string> (*)(std::string_view);
-
-// Runs the five extraction passes over a UTF-8 text and appends every token not in `seen`
-// to `tokens` (adding it to `seen`), ordered by pass, then by match, then by piece. Bytes that
-// are not UTF-8 are read as U+FFFD, as collect_classes_by_regex reads them.
+// Runs the five extraction passes over a text and appends every token not in `seen` to
+// `tokens` (adding it to `seen`), ordered by pass, then by match, then by piece.
 void collect_classes(const Parser& parser, std::string_view text, std::vector<std::string>& tokens,
                      std::unordered_set<std::string>& seen);
 
@@ -54,22 +31,5 @@ std::vector<std::string> collect_classes_of_text(const Parser& parser, std::stri
 // The distinct tokens of one text in collect_classes' order, as views into the text or into
 // storage of the calling thread; valid until that thread's next extraction.
 const std::vector<std::string_view>& distinct_tokens_of_text(std::string_view text);
-
-// One extraction pass with a compiled pattern; `splitter` may be null (one piece per match).
-// A pattern engine error (such as its match limit) ends the pass with that error.
-Status collect_classes_by_regex(std::string_view text, const Regex& pattern, ClassSplitter splitter,
-                                std::vector<std::string>& tokens, std::unordered_set<std::string>& seen,
-                                CaptureMode mode);
-
-// The five passes run with the compiled patterns themselves, in collect_classes' order: the
-// definition that collect_classes' scanner must match (used by its tests and benchmark).
-Status collect_classes_with_patterns(const Parser& parser, std::string_view text, std::vector<std::string>& tokens,
-                                     std::unordered_set<std::string>& seen);
-
-// The pieces of the text between characters of the Unicode White_Space property.
-std::vector<std::string> split_class_list(std::string_view text);
-
-// Drops quotes and backticks, and brackets that do not pair with a bracket of their kind.
-std::string strip_unbalanced_brackets(std::string_view text);
 
 }  // namespace quorvane
