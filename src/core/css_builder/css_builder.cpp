@@ -26,7 +26,7 @@ Result<CssBuilder> CssBuilder::create(const ConfigFs& config, const fs::path& wo
   return CssBuilder(std::move(parser_fs), std::move(*generator), config, working_dir);
 }
 
-Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<fs::path>& inputs_read) const {
+Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<InputFileId>& inputs_read) const {
   std::vector<OutputSpells> outputs;
   for (std::size_t index = 0; index < config_->projects.size(); ++index) {
     const ConfigFsProject& project = config_->projects[index];
@@ -147,7 +147,7 @@ Result<std::optional<std::string>> CssBuilder::section_css(const std::optional<s
 
 Status CssBuilder::build() const {
   // Phase A: every text is computed before anything is written.
-  std::vector<fs::path> inputs_read;
+  std::vector<InputFileId> inputs_read;
   auto output_spells = collect_output_spells(inputs_read);
   if (!output_spells) return fail(std::move(output_spells.error()));
 
