@@ -2,8 +2,13 @@
 // rewritten as the user's own files, so an interrupted build never leaves either half-written.
 #include "core/css_builder/css_builder_fs.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unordered_set>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -12,6 +17,7 @@
 #include "platform/files.hpp"
 #include "platform/user_file.hpp"
 #include "platform/phase_timer.hpp"
+#include "platform/thread_pool.hpp"
 
 namespace quorvane {
 namespace fs = std::filesystem;
@@ -97,17 +103,90 @@ Result<std::string> style_section_css(const CssGenerator& generator, const std::
   return generator.optimizer().optimize(css);
 }
 
+namespace {
+
+// Sheets are staged (written to a temporary file beside the target) on a pool, ahead of the
+// calling thread, which renames them into place one by one in order. Only a sheet whose
+// directory exists already is staged, so a failed write still leaves every later output and
+// directory as it was: the temporaries staged for them are removed again.
+class SheetWrites {
+ public:
+  SheetWrites(const std::vector<OutputCss>& outputs, std::size_t threads) : outputs_(outputs), slots_(outputs.size()) {
+    pool_ = std::make_unique<ThreadPool>(threads);
+    constexpr std::size_t BATCH = 16;
+    for (std::size_t from = 0; from < outputs.size(); from += BATCH) {
+      pool_->submit([this, from, to = std::min(outputs.size(), from + BATCH)] {
+        for (std::size_t i = from; i < to; ++i) stage(i);
+      });
+    }
+  }
+
+  // Waits for the pool, then removes whatever was staged and not published.
+  ~SheetWrites() {
+    stopped_ = true;
+    pool_.reset();
+    for (Slot& slot : slots_) {
+      if (slot.staged && *slot.staged) discard_staged_file(**slot.staged);
+    }
+  }
+
+  // The staged write of output i, or none when the caller is to write it itself.
+  std::optional<IoResult<StagedFile>> take(std::size_t i) {
+    Slot& slot = slots_[i];
+    slot.done.wait(false, std::memory_order_acquire);
+    return std::exchange(slot.staged, std::nullopt);
+  }
+
+ private:
+  struct Slot {
+    std::atomic<bool> done{false};
+    std::optional<IoResult<StagedFile>> staged;
+  };
+
+  void stage(std::size_t i) {
+    Slot& slot = slots_[i];
+    if (!stopped_.load(std::memory_order_relaxed)) {
+      const fs::path path(outputs_[i].path);
+      const fs::path parent = path.parent_path();
+      struct stat st {};
+      if (::stat(parent.empty() ? "." : parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        slot.staged = stage_generated_file(path, outputs_[i].css);
+      }
+    }
+    slot.done.store(true, std::memory_order_release);
+    slot.done.notify_one();
+  }
+
+  const std::vector<OutputCss>& outputs_;
+  std::vector<Slot> slots_;
+  std::atomic<bool> stopped_{false};
+  std::unique_ptr<ThreadPool> pool_;
+};
+
+}  // namespace
+
 Status write_output_files(const std::vector<OutputCss>& outputs) {
   std::unordered_set<std::string> swept;
   QV_PHASE(Write);
-  for (const OutputCss& output : outputs) {
+  constexpr std::size_t MIN_STAGED = 8;  // fewer sheets than this are written on the calling thread
+  const std::size_t threads = std::min<std::size_t>(available_cpu_count(), 8);
+  std::optional<SheetWrites> staged;
+  if (outputs.size() >= MIN_STAGED && threads > 1) staged.emplace(outputs, threads);
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const OutputCss& output = outputs[i];
     const fs::path path(output.path);
     const fs::path parent = path.parent_path();
     if (!parent.empty() && path.has_filename()) {
       if (auto made = create_dir_all(parent); !made) return made;
     }
     if (swept.insert(parent.native()).second) remove_stale_temporaries(parent.empty() ? fs::path(".") : parent);
-    if (auto written = write_generated_file(path, output.css); !written) return written;
+    std::optional<IoResult<StagedFile>> ready = staged ? staged->take(i) : std::nullopt;
+    if (!ready) {
+      if (auto written = write_generated_file(path, output.css); !written) return written;
+      continue;
+    }
+    if (!*ready) return IoStatus(io_failure(std::move(ready->error())));
+    if (auto published = publish_staged_file(**ready); !published) return published;
   }
   return {};
 }
