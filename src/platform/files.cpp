@@ -259,6 +259,10 @@ IoResult<StagedFile> stage_generated_file(const fs::path& path, std::string_view
   // A new file keeps the mode the kernel gave it (0o666 less the umask in force).
   if (keep_mode && ::fchmod(fd, st.st_mode & 07777) != 0) return abandon(errno);
   if (!files_detail::write_all(fd, content)) return abandon(errno);
+  // Starts the write-back here, on the staging thread: a rename over an existing file makes
+  // some file systems (ext4) flush the new file's data first, on the thread that renames. It
+  // waits for nothing, so the sheet is no more durable than before; errors change nothing.
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (::close(fd) != 0) {
     const int code = errno;
     ::unlink(staged.temp.c_str());
