@@ -28,6 +28,7 @@ Result<CssBuilder> CssBuilder::create(const ConfigFs& config, const fs::path& wo
 
 Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<InputFileId>& inputs_read) const {
   std::vector<OutputSpells> outputs;
+  SpellMemo memo;  // per-file outputs share most of their tokens
   for (std::size_t index = 0; index < config_->projects.size(); ++index) {
     const ConfigFsProject& project = config_->projects[index];
     const fs::path output_dir = *current_dir_ / fs::path(project.output_dir_path.value_or(std::string(DEFAULT_OUTPUT_DIR)));
@@ -35,7 +36,7 @@ Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<
       auto files = collect_classes_per_file(parser_fs_, project.input_paths, output_dir, &inputs_read);
       if (!files) return fail(std::move(files.error()));
       for (FileClasses& file : *files) {
-        auto spells = spells_from_classes(std::move(file.classes), config_->shared_spells, config_->scrolls);
+        auto spells = spells_from_classes(std::move(file.classes), config_->shared_spells, config_->scrolls, memo);
         if (!spells) return fail(std::move(spells.error()));
         outputs.push_back(OutputSpells{file.output_path.string(), std::move(*spells), index});
       }
