@@ -280,10 +280,10 @@ Result<std::vector<Spell>> spells_from_classes(std::vector<std::string> tokens, 
   return spells;
 }
 
-Result<std::vector<Spell>> spells_from_classes(std::vector<std::string> tokens, const SharedSpellSet& shared,
-                                               const std::optional<ScrollMap>& scrolls, SpellMemo& memo) {
+Result<std::vector<const Spell*>> spells_from_classes(std::vector<std::string> tokens, const SharedSpellSet& shared,
+                                                      const std::optional<ScrollMap>& scrolls, SpellMemo& memo) {
   QV_PHASE(Spells);
-  std::vector<Spell> spells;
+  std::vector<const Spell*> spells;
   spells.reserve(tokens.size());
   for (std::string& token : tokens) {
     if (shared.contains(token)) continue;
@@ -293,7 +293,7 @@ Result<std::vector<Spell>> spells_from_classes(std::vector<std::string> tokens, 
       if (!spell) return fail(std::move(spell.error()));
       found = memo.emplace(std::move(token), std::move(*spell)).first;
     }
-    if (found->second) spells.push_back(*found->second);
+    if (found->second) spells.push_back(&*found->second);
   }
   return spells;
 }
