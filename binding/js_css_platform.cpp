@@ -355,9 +355,15 @@ std::optional<std::vector<std::optional<std::string>>> JsCssLibrary::minify_in_w
   if (!is_type(env_, run, napi_function)) return std::nullopt;
   napi_value list = nullptr;
   if (napi_create_array_with_length(env_, sheets.size(), &list) != napi_ok) return std::nullopt;
+  // The sheets are lent to JS, not copied: they outlive the call, and posting one to a worker
+  // copies it. An empty sheet gets a buffer of its own (an external one needs bytes).
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     napi_value code = nullptr;
-    if (napi_create_buffer_copy(env_, sheets[i].size(), sheets[i].data(), nullptr, &code) != napi_ok ||
+    const napi_status made =
+        sheets[i].empty()
+            ? napi_create_buffer_copy(env_, 0, nullptr, nullptr, &code)
+            : napi_create_external_buffer(env_, sheets[i].size(), const_cast<char*>(sheets[i].data()), nullptr, nullptr, &code);
+    if (made != napi_ok ||
         napi_set_element(env_, list, static_cast<std::uint32_t>(i), code) != napi_ok) {
       take_exception(env_);
       return std::nullopt;

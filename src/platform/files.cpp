@@ -234,8 +234,53 @@ IoStatus write_file_atomic(const fs::path& path, std::string_view content, Write
 }
 
 IoStatus write_generated_file(const fs::path& path, std::string_view content) {
-  return write_via_rename(path, content, WriteMode::Replace, false);
+  auto staged = stage_generated_file(path, content);
+  if (!staged) return io_failure(std::move(staged.error()));
+  return publish_staged_file(*staged);
 }
+
+IoResult<StagedFile> stage_generated_file(const fs::path& path, std::string_view content) {
+  StagedFile staged{std::string(), files_detail::resolve_write_target(path)};
+  const fs::path& target = staged.target;
+  struct stat st {};
+  bool keep_mode = false;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return io_failure(EISDIR);
+    if (!S_ISREG(st.st_mode)) return io_failure(not_regular_file_error(path));
+    keep_mode = true;
+  }
+  const int fd = files_detail::create_temporary_beside(target, staged.temp);
+  if (fd < 0) return io_failure(errno);
+  const auto abandon = [&](int code) {
+    ::close(fd);
+    ::unlink(staged.temp.c_str());
+    return io_failure(code);
+  };
+  // A new file keeps the mode the kernel gave it (0o666 less the umask in force).
+  if (keep_mode && ::fchmod(fd, st.st_mode & 07777) != 0) return abandon(errno);
+  if (!files_detail::write_all(fd, content)) return abandon(errno);
+  // Starts the write-back here, on the staging thread: a rename over an existing file makes
+  // some file systems (ext4) flush the new file's data first, on the thread that renames. It
+  // waits for nothing, so the sheet is no more durable than before; errors change nothing.
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (::close(fd) != 0) {
+    const int code = errno;
+    ::unlink(staged.temp.c_str());
+    return io_failure(code);
+  }
+  return staged;
+}
+
+IoStatus publish_staged_file(const StagedFile& staged) {
+  if (::rename(staged.temp.c_str(), staged.target.c_str()) != 0) {
+    const int code = errno;
+    ::unlink(staged.temp.c_str());
+    return io_failure(code);
+  }
+  return {};
+}
+
+void discard_staged_file(const StagedFile& staged) { ::unlink(staged.temp.c_str()); }
 
 bool is_engine_temporary_name(std::string_view file_name) {
   if (file_name.size() != TEMPORARY_PREFIX.size() + TEMPORARY_RANDOM_LENGTH) return false;

@@ -60,6 +60,22 @@ IoStatus write_file_atomic(const std::filesystem::path& path, std::string_view c
 // place, so no reader sees half a file, without waiting for the disk.
 IoStatus write_generated_file(const std::filesystem::path& path, std::string_view content);
 
+// A generated file written whole to a temporary file beside its target, not yet in place.
+struct StagedFile {
+  std::string temp;
+  std::filesystem::path target;  // the file the temporary replaces (links resolved)
+};
+
+// The first half of write_generated_file: the same checks on the target and the content
+// written to a temporary file beside it. The target itself is not touched.
+IoResult<StagedFile> stage_generated_file(const std::filesystem::path& path, std::string_view content);
+
+// The second half: the temporary renamed over the target; removed when that fails.
+IoStatus publish_staged_file(const StagedFile& staged);
+
+// Removes a staged temporary that will not be published.
+void discard_staged_file(const StagedFile& staged);
+
 // True for a name of the engine's temporary files (".qv-" and ten letters or digits): walks,
 // globs and shorten never take such a file as an input.
 bool is_engine_temporary_name(std::string_view file_name);

@@ -3,6 +3,8 @@
 #include "platform/glob.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <tuple>
@@ -14,8 +16,6 @@
 #include "platform/phase_timer.hpp"
 
 namespace quorvane {
-namespace fs = std::filesystem;
-
 namespace {
 
 std::u32string to_code_points(std::string_view text) {
@@ -193,56 +193,107 @@ struct DirIdentity {
   bool operator==(const DirIdentity&) const = default;
 };
 
-// One entry of a listing: its path, its name, and whether it may be a directory (a directory,
-// or a link or an entry of unknown type, which only a metadata query can tell).
-struct Child {
-  fs::path path;
-  std::string name;
-  bool maybe_dir;
+// A path joined as std::filesystem joins one name onto it: nothing before a name when the
+// path is empty, no second separator after one that ends it.
+std::string join(const std::string& path, std::string_view name) {
+  std::string out;
+  out.reserve(path.size() + 1 + name.size());
+  out = path;
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+}  // namespace
+
+// One directory listed by the walks: the entries (temporaries left out) sorted by name, or none
+// when the directory could not be read.
+struct GlobListings::Listing {
+  struct Entry {
+    std::string name;
+    bool maybe_dir;  // a directory, or a link or an entry of unknown type (only stat can tell)
+  };
+  bool readable = false;
+  std::vector<Entry> entries;
 };
 
+GlobListings::GlobListings() = default;
+GlobListings::~GlobListings() = default;
+
+const GlobListings::Listing& GlobListings::list(const std::string& os_path) {
+  auto [at, inserted] = listings_.try_emplace(os_path);
+  if (!inserted) return *at->second;
+  at->second = std::make_unique<Listing>();
+  Listing& listing = *at->second;
+  DIR* dir = ::opendir(os_path.c_str());
+  if (!dir) return listing;
+  bool failed = false;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      failed = errno != 0;
+      break;
+    }
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    if (is_engine_temporary_name(name)) continue;
+    const bool maybe_dir = entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+    listing.entries.push_back(Listing::Entry{std::string(name), maybe_dir});
+  }
+  ::closedir(dir);
+  if (failed) {
+    listing.entries.clear();
+    return listing;
+  }
+  std::sort(listing.entries.begin(), listing.entries.end(),
+            [](const Listing::Entry& a, const Listing::Entry& b) { return a.name < b.name; });
+  listing.readable = true;
+  return listing;
+}
+
+namespace {
+
 // Walks the tree for the components of one pattern. An empty path stands for the current
-// directory, so that the paths found below it stay relative and in the pattern's form.
+// directory, so that the paths found below it stay relative and in the pattern's form. Paths
+// are kept as text: a tree of tens of thousands of entries makes no path object per entry.
 class GlobWalker {
  public:
-  GlobWalker(std::vector<GlobPattern> components, bool require_dir)
-      : components_(std::move(components)), require_dir_(require_dir) {}
+  GlobWalker(std::vector<GlobPattern> components, bool require_dir, GlobListings& listings)
+      : components_(std::move(components)), require_dir_(require_dir), listings_(listings) {}
 
-  std::vector<fs::path> run(const fs::path& root) {
+  std::vector<std::string> run(const std::string& root) {
     if (!components_.empty()) fill(0, root);
     return std::move(found_);
   }
 
  private:
-  static const fs::path& os_path(const fs::path& p) {
-    static const fs::path current(".");
-    return p.empty() ? current : p;
-  }
+  static const char* os_path(const std::string& p) { return p.empty() ? "." : p.c_str(); }
 
-  static bool stat_path(const fs::path& p, struct stat& st) { return ::stat(os_path(p).c_str(), &st) == 0; }
+  static bool stat_path(const std::string& p, struct stat& st) { return ::stat(os_path(p), &st) == 0; }
 
-  static bool is_dir(const fs::path& p) {
+  static bool is_dir(const std::string& p) {
     struct stat st {};
     return stat_path(p, st) && S_ISDIR(st.st_mode);
   }
 
   bool is_last(std::size_t index) const { return index + 1 == components_.size(); }
 
-  void emit(fs::path p) {
+  void emit(std::string p) {
     if (require_dir_ && !is_dir(p)) return;
     found_.push_back(std::move(p));
   }
 
   // Takes a path that matched component index - 1 on to component index.
-  void fill(std::size_t index, const fs::path& path) {
+  void fill(std::size_t index, const std::string& path) {
     const GlobPattern& pattern = components_[index];
     if (const auto& literal = pattern.literal()) {
       // No wildcard: no listing needed, only a test for that one name. A link counts even
       // when it leads nowhere, as it does when a wildcard finds it in a listing.
       const bool special = *literal == "." || *literal == "..";
-      fs::path next = path / *literal;
+      std::string next = join(path, *literal);
       struct stat st {};
-      const bool found = special ? is_dir(path) : stat_path(next, st) || ::lstat(os_path(next).c_str(), &st) == 0;
+      const bool found = special ? is_dir(path) : stat_path(next, st) || ::lstat(os_path(next), &st) == 0;
       if (!found) return;
       if (is_last(index)) {
         emit(std::move(next));
@@ -253,19 +304,8 @@ class GlobWalker {
     }
     if (!is_dir(path)) return;
 
-    std::error_code ec;
-    std::vector<Child> children;
-    for (fs::directory_iterator it(os_path(path), ec), end; !ec && it != end; it.increment(ec)) {
-      std::string name = it->path().filename().native();
-      if (is_engine_temporary_name(name)) continue;
-      // The listing's own type answers for everything but links (and file systems that give
-      // no type), without a metadata query.
-      std::error_code type_ec;
-      const bool maybe_dir = it->is_symlink(type_ec) || type_ec || it->is_directory(type_ec) || type_ec;
-      children.push_back(Child{path / name, std::move(name), maybe_dir});
-    }
-    if (ec) return;  // an unreadable directory is passed over
-    std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.name < b.name; });
+    const GlobListings::Listing& listing = listings_.list(os_path(path));
+    if (!listing.readable) return;  // an unreadable directory is passed over
 
     // While a `**` lists a directory, remember it so that a link back to it is not descended again.
     std::optional<DirIdentity> identity;
@@ -274,15 +314,14 @@ class GlobWalker {
       if (stat_path(path, st)) identity = DirIdentity{st.st_dev, st.st_ino, index};
     }
     if (identity) active_.push_back(*identity);
-    for (const Child& child : children) visit(child, index);
+    for (const auto& entry : listing.entries) visit(path, entry.name, entry.maybe_dir, index);
     if (identity) active_.pop_back();
   }
 
-  // One listed entry, to be matched against component index.
-  void visit(const Child& child, std::size_t index) {
-    const fs::path& path = child.path;
+  // One listed entry of the directory `parent`, to be matched against component index.
+  void visit(const std::string& parent, const std::string& name, bool maybe_dir, std::size_t index) {
     if (!components_[index].is_recursive()) {
-      match_name(path, child.name, index);
+      match_name(parent, name, index);
       return;
     }
     std::size_t last_recursive = index;
@@ -290,37 +329,39 @@ class GlobWalker {
       ++last_recursive;
     }
     struct stat st {};
-    const bool dir = child.maybe_dir && stat_path(path, st) && S_ISDIR(st.st_mode);
+    const bool dir = maybe_dir && stat_path(join(parent, name), st) && S_ISDIR(st.st_mode);
     if (!dir) {
       // A file ends a `**` run: it must match what follows the run.
-      if (!is_last(last_recursive)) match_name(path, child.name, last_recursive + 1);
+      if (!is_last(last_recursive)) match_name(parent, name, last_recursive + 1);
       return;
     }
     // A directory matches a trailing `**` itself, or is tried against what follows the run,
     // before its own entries are gone through with the same `**`.
+    const std::string path = join(parent, name);
     if (is_last(last_recursive)) {
       found_.push_back(path);
     } else {
-      match_name(path, child.name, last_recursive + 1);
+      match_name(parent, name, last_recursive + 1);
     }
     const DirIdentity identity{st.st_dev, st.st_ino, last_recursive};
     if (std::find(active_.begin(), active_.end(), identity) != active_.end()) return;
     fill(last_recursive, path);
   }
 
-  void match_name(const fs::path& path, const std::string& name, std::size_t index) {
+  void match_name(const std::string& parent, const std::string& name, std::size_t index) {
     if (!is_valid_utf8(name)) return;
     if (!components_[index].matches(name)) return;
     if (is_last(index)) {
-      emit(path);
+      emit(join(parent, name));
     } else {
-      fill(index + 1, path);
+      fill(index + 1, join(parent, name));
     }
   }
 
   std::vector<GlobPattern> components_;
   bool require_dir_;
-  std::vector<fs::path> found_;
+  GlobListings& listings_;
+  std::vector<std::string> found_;
   std::vector<DirIdentity> active_;
 };
 
@@ -341,13 +382,13 @@ std::string glob_escape(std::string_view text) {
   return out;
 }
 
-std::expected<std::vector<fs::path>, GlobPatternError> glob_paths(std::string_view pattern) {
+std::expected<std::vector<std::string>, GlobPatternError> glob_paths(std::string_view pattern, GlobListings* listings) {
   QV_PHASE(Glob);
   // The whole pattern is checked first, so error positions count from its start.
   if (auto whole = GlobPattern::compile(pattern); !whole) return std::unexpected(whole.error());
 
   const std::string text = is_valid_utf8(pattern) ? std::string(pattern) : utf8_lossy(pattern);
-  fs::path root;
+  std::string root;
   std::size_t pos = 0;
   if (!text.empty() && text.front() == '/') {
     root = "/";
@@ -370,7 +411,8 @@ std::expected<std::vector<fs::path>, GlobPatternError> glob_paths(std::string_vi
     pos = end + 1;
   }
   const bool require_dir = !text.empty() && text.back() == '/';
-  return GlobWalker(std::move(components), require_dir).run(root);
+  GlobListings own;
+  return GlobWalker(std::move(components), require_dir, listings ? *listings : own).run(root);
 }
 
 }  // namespace quorvane

@@ -4,10 +4,11 @@
 
 #include <cstddef>
 #include <expected>
-#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvane {
@@ -62,12 +63,31 @@ class GlobPattern {
 // is written as a one-member bracket expression.
 std::string glob_escape(std::string_view text);
 
-// Every existing path that the pattern matches. A relative pattern is matched against the
+// The directory listings of one expansion of several patterns, each directory listed once and
+// its entries sorted once (patterns such as "src/**/*.html" and "src/**/*.jsx" walk one tree).
+class GlobListings {
+ public:
+  struct Listing;
+  GlobListings();
+  ~GlobListings();
+  GlobListings(const GlobListings&) = delete;
+  GlobListings& operator=(const GlobListings&) = delete;
+
+  // The listing of the directory at that path ("." for the current one), read on first use.
+  const Listing& list(const std::string& os_path);
+
+ private:
+  std::unordered_map<std::string, std::unique_ptr<Listing>> listings_;
+};
+
+// Every existing path that the pattern matches, as text (the path's own bytes). A relative pattern is matched against the
 // current directory and gives relative paths written as the pattern writes them; an absolute
 // pattern gives absolute paths. Within each directory level names come in ascending byte order
 // and matches are listed depth-first. A pattern ending in "/" matches directories only.
 // Directories that cannot be read are passed over, names that are not UTF-8 never match a
 // wildcard, and a `**` never descends twice into one directory along one path (link cycles).
-std::expected<std::vector<std::filesystem::path>, GlobPatternError> glob_paths(std::string_view pattern);
+// Listings are shared with other expansions through `listings` when given.
+std::expected<std::vector<std::string>, GlobPatternError> glob_paths(std::string_view pattern,
+                                                                     GlobListings* listings = nullptr);
 
 }  // namespace quorvane

@@ -307,6 +307,27 @@ test('a failed write stops every later write: outputs, shared outputs, lock file
   }
 });
 
+test('a failed write among many sheets leaves every later sheet as it was, with no temporary behind', (t) => {
+  const dir = makeTempDir(t);
+  const names = Array.from({ length: 40 }, (_, i) => `f${String(i).padStart(2, '0')}`);
+  const tree = {
+    '.browserslistrc': 'defaults',
+    'quorvane/config/quorvane.config.json': config({ projects: [{ projectName: 'site', inputPaths: ['src'] }] }),
+    'quorvane/dist/f30.css': '/* old */',
+  };
+  names.forEach((name, i) => { tree[`src/${name}.html`] = `<p class="p=${i + 1}px"></p>`; });
+  writeTree(dir, tree);
+  fs.mkdirSync(path.join(dir, 'quorvane/dist/f17.css'));
+  const result = run(dir, `start('build');`);
+  assert.equal(result.stdout, failureOutput(plain, 'IO error: Is a directory (os error 21)'));
+  const dist = fs.readdirSync(path.join(dir, 'quorvane/dist')).sort();
+  assert.deepEqual(dist, [...names.slice(0, 18), 'f30'].map((name) => `${name}.css`));
+  for (const name of names.slice(0, 17)) {
+    assert.equal(fs.readFileSync(path.join(dir, `quorvane/dist/${name}.css`), 'utf8'), `.p\\=${+name.slice(1) + 1}px{padding:${+name.slice(1) + 1}px}`);
+  }
+  assert.equal(fs.readFileSync(path.join(dir, 'quorvane/dist/f30.css'), 'utf8'), '/* old */');
+});
+
 test('an absolute outputDirPath is used as it stands', (t) => {
   const dir = makeTempDir(t);
   const elsewhere = makeTempDir(t);

@@ -59,6 +59,35 @@ TEST(SafeWriteTest, NewFilesFollowTheUmaskInForce) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.css", "b.css", "c.json"}));
 }
 
+TEST(SafeWriteTest, AStagedSheetTouchesNoTargetUntilPublished) {
+  TempDir dir;
+  const fs::path kept = dir.path() / "kept.css";
+  const fs::path dropped = dir.path() / "dropped.css";
+  write_text(kept, "old");
+  ::chmod(kept.c_str(), 0640);
+  auto staged = stage_generated_file(kept, "new");
+  ASSERT_TRUE(staged.has_value());
+  auto discarded = stage_generated_file(dropped, "never");
+  ASSERT_TRUE(discarded.has_value());
+  // Staged, the targets are as they were; only temporaries lie beside them.
+  EXPECT_EQ(read_text(kept), "old");
+  EXPECT_FALSE(fs::exists(dropped));
+  EXPECT_EQ(names_in(dir.path()).size(), 3u);
+  ASSERT_TRUE(publish_staged_file(*staged).has_value());
+  discard_staged_file(*discarded);
+  EXPECT_EQ(read_text(kept), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"kept.css"}));
+  // A target that is a directory fails when staged, and leaves nothing behind.
+  fs::create_directory(dir.path() / "adir.css");
+  auto refused = stage_generated_file(dir.path() / "adir.css", "x");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().text(), "Is a directory (os error 21)");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"adir.css", "kept.css"}));
+}
+
 TEST(SafeWriteTest, ANameOfTheLongestLengthIsWritten) {
   TempDir dir;
   const fs::path target = dir.path() / (std::string(251, 'n') + ".css");

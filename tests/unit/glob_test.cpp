@@ -16,11 +16,7 @@ using testing_support::CurrentDirGuard;
 using testing_support::TempDir;
 using testing_support::write_text;
 
-std::vector<std::string> as_texts(const std::vector<fs::path>& paths) {
-  std::vector<std::string> out;
-  for (const auto& p : paths) out.push_back(p.native());
-  return out;
-}
+const std::vector<std::string>& as_texts(const std::vector<std::string>& paths) { return paths; }
 
 // A small tree with dot files, mixed case, nested directories and names for ranges.
 class GlobTreeTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 #include "core/config/engine_files.hpp"
 #include "core/css_builder/output_clash.hpp"
@@ -76,7 +77,9 @@ class OutputClashTest : public ::testing::Test {
   }
   const fs::path& w() const { return dir_.path(); }
   Status check(std::vector<OutputCss> project, std::vector<OutputCss> shared = {}) const {
-    const std::vector<fs::path> inputs = {w() / "src/index.html"};
+    struct stat st {};
+    EXPECT_EQ(::stat((w() / "src/index.html").c_str(), &st), 0);
+    const std::vector<InputFileId> inputs = {InputFileId{st.st_dev, st.st_ino}};
     return check_output_clashes(w(), config_, project, shared, inputs);
   }
 

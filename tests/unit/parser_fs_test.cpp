@@ -236,8 +236,7 @@ TEST_F(ParserFsTest, FilesReachedAgainAreTakenOnce) {
   ASSERT_EQ(::mkfifo((root_ / "src/a/b/pipe").c_str(), 0600), 0);
   auto found = glob_paths((root_ / "src/**").string());
   ASSERT_TRUE(found.has_value());
-  std::vector<std::string> inputs;
-  for (const fs::path& p : *found) inputs.push_back(p.string());
+  std::vector<std::string> inputs = *found;
   inputs.push_back("src/a/x.html");   // a file given again by name
   inputs.push_back("src/a/../a/x.html");  // and by another spelling of the same name
   ASSERT_EQ(inputs.size(), 5u);

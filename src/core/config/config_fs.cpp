@@ -97,14 +97,15 @@ void sort_by_name(std::vector<NameValue>& pairs) {
 
 std::vector<std::string> expand_glob_patterns(std::vector<std::string> patterns) {
   std::vector<std::string> paths;
+  GlobListings listings;  // the patterns of one project mostly walk the same tree
   for (const std::string& pattern : patterns) {
-    auto matches = glob_paths(pattern);
+    auto matches = glob_paths(pattern, &listings);
     if (!matches) {
       add_message(fmt::format("Failed to read glob pattern {}: {}", pattern, matches.error().text()));
       continue;
     }
-    for (const auto& match : *matches) {
-      if (is_valid_utf8(match.native())) paths.push_back(match.native());
+    for (std::string& match : *matches) {
+      if (is_valid_utf8(match)) paths.push_back(std::move(match));
     }
   }
   return paths;

@@ -62,7 +62,8 @@ Result<bool> for_each_external_file(const fs::path& working_dir, std::string_vie
     return false;
   }
   bool loaded = false;
-  for (const fs::path& match : *matches) {
+  for (const std::string& found : *matches) {
+    const fs::path match(found);
     const std::string name = match.filename().native();
     if (!is_valid_utf8(name)) continue;
     const auto text = read_file_utf8(match);

@@ -26,7 +26,8 @@ Result<CssBuilder> CssBuilder::create(const ConfigFs& config, const fs::path& wo
   return CssBuilder(std::move(parser_fs), std::move(*generator), config, working_dir);
 }
 
-Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<fs::path>& inputs_read) const {
+Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<InputFileId>& inputs_read,
+                                                                    SpellMemo& memo) const {
   std::vector<OutputSpells> outputs;
   for (std::size_t index = 0; index < config_->projects.size(); ++index) {
     const ConfigFsProject& project = config_->projects[index];
@@ -35,9 +36,9 @@ Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<
       auto files = collect_classes_per_file(parser_fs_, project.input_paths, output_dir, &inputs_read);
       if (!files) return fail(std::move(files.error()));
       for (FileClasses& file : *files) {
-        auto spells = spells_from_classes(std::move(file.classes), config_->shared_spells, config_->scrolls);
+        auto spells = spells_from_classes(std::move(file.classes), config_->shared_spells, config_->scrolls, memo);
         if (!spells) return fail(std::move(spells.error()));
-        outputs.push_back(OutputSpells{file.output_path.string(), std::move(*spells), index});
+        outputs.push_back(OutputSpells{file.output_path.string(), {}, index, std::move(*spells)});
       }
       continue;
     }
@@ -72,7 +73,8 @@ Result<std::vector<OutputCss>> CssBuilder::many_sheets(std::vector<OutputSpells>
     const SpaceNoticeDeferral deferral;
     for (OutputSpells& item : items) {
       const std::size_t before = space_notices_raised();
-      auto parts = cached_parts(css_generator_, item.spells, cache);
+      auto parts = item.spells.empty() ? cached_parts(css_generator_, item.memo_spells, cache)
+                                       : cached_parts(css_generator_, item.spells, cache);
       const std::size_t notices = space_notices_raised() - before;
       if (!parts) {
         stopped = std::move(parts.error());
@@ -82,6 +84,7 @@ Result<std::vector<OutputCss>> CssBuilder::many_sheets(std::vector<OutputSpells>
       Pending next{std::move(*parts), std::nullopt, notices};
       // The cache holds what the sheet needs from here on, its tokens included.
       std::vector<Spell>().swap(item.spells);
+      std::vector<const Spell*>().swap(item.memo_spells);
       auto text = optimizer_text(next.parts, SheetOptions{});
       if (!text) {
         stopped = std::move(text.error());
@@ -147,8 +150,9 @@ Result<std::optional<std::string>> CssBuilder::section_css(const std::optional<s
 
 Status CssBuilder::build() const {
   // Phase A: every text is computed before anything is written.
-  std::vector<fs::path> inputs_read;
-  auto output_spells = collect_output_spells(inputs_read);
+  std::vector<InputFileId> inputs_read;
+  SpellMemo memo;  // per-file outputs share most of their tokens; their sheets point into it
+  auto output_spells = collect_output_spells(inputs_read, memo);
   if (!output_spells) return fail(std::move(output_spells.error()));
 
   std::vector<OutputCss> project_outputs;
@@ -158,7 +162,8 @@ Status CssBuilder::build() const {
     if (!sheets) return fail(std::move(sheets.error()));
     project_outputs = std::move(*sheets);
   } else {
-    for (const OutputSpells& item : *output_spells) {
+    for (OutputSpells& item : *output_spells) {
+      for (const Spell* spell : item.memo_spells) item.spells.push_back(*spell);
       auto css = assemble_sheet(css_generator_, item.spells, nullptr);
       if (!css) {
         return fail(with_token_origin(std::move(css.error()), item.project,

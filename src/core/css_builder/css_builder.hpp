@@ -35,8 +35,9 @@ class CssBuilder {
         config_(&config),
         current_dir_(&current_dir) {}
 
-  // The outputs' spells; the path of every input file read is added to `inputs_read`.
-  Result<std::vector<OutputSpells>> collect_output_spells(std::vector<std::filesystem::path>& inputs_read) const;
+  // The outputs' spells; the identity of every input file read is added to `inputs_read`.
+  // Per-file outputs take their spells from `memo`, which must outlive them.
+  Result<std::vector<OutputSpells>> collect_output_spells(std::vector<InputFileId>& inputs_read, SpellMemo& memo) const;
   // The optimised sheets of several outputs, in order; each item's spells are released once its
   // sheet is made.
   Result<std::vector<OutputCss>> many_sheets(std::vector<OutputSpells>& items) const;

@@ -2,8 +2,15 @@
 // rewritten as the user's own files, so an interrupted build never leaves either half-written.
 #include "core/css_builder/css_builder_fs.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -12,6 +19,7 @@
 #include "platform/files.hpp"
 #include "platform/user_file.hpp"
 #include "platform/phase_timer.hpp"
+#include "platform/thread_pool.hpp"
 
 namespace quorvane {
 namespace fs = std::filesystem;
@@ -97,17 +105,138 @@ Result<std::string> style_section_css(const CssGenerator& generator, const std::
   return generator.optimizer().optimize(css);
 }
 
+namespace {
+
+// Sheets are staged (written to a temporary file beside the target) on a pool, ahead of the
+// calling thread, which renames them into place one by one in order. Only a sheet whose
+// directory exists already is staged, so a failed write still leaves every later output and
+// directory as it was: the temporaries staged for them are removed again. A sheet that
+// replaces an existing one keeps the old file open until it is renamed over; the old file is
+// then released (its blocks freed) on a closing thread, not on the thread that renames.
+class SheetWrites {
+ public:
+  SheetWrites(const std::vector<OutputCss>& outputs, std::size_t threads) : outputs_(outputs), slots_(outputs.size()) {
+    closer_ = std::make_unique<ThreadPool>(2);
+    pool_ = std::make_unique<ThreadPool>(threads);
+    constexpr std::size_t BATCH = 16;
+    for (std::size_t from = 0; from < outputs.size(); from += BATCH) {
+      pool_->submit([this, from, to = std::min(outputs.size(), from + BATCH)] {
+        for (std::size_t i = from; i < to; ++i) stage(i);
+      });
+    }
+  }
+
+  // Waits for the pool, then removes whatever was staged and not published.
+  ~SheetWrites() {
+    stopped_ = true;
+    next_.store(slots_.size(), std::memory_order_release);
+    next_.notify_all();
+    pool_.reset();
+    for (Slot& slot : slots_) {
+      if (slot.staged && *slot.staged) discard_staged_file(**slot.staged);
+      if (slot.replaced >= 0) ::close(slot.replaced);
+    }
+    release();
+    closer_.reset();
+  }
+
+  // Output i is done with (in place, or written by the caller): staging may run on, and the
+  // file the sheet replaced may go.
+  void finished(std::size_t i) {
+    Slot& slot = slots_[i];
+    next_.store(i + 1, std::memory_order_release);
+    next_.notify_all();
+    if (slot.replaced < 0) return;
+    to_close_.push_back(std::exchange(slot.replaced, -1));
+    if (to_close_.size() >= 32) release();
+  }
+
+  // The staged write of output i, or none when the caller is to write it itself.
+  std::optional<IoResult<StagedFile>> take(std::size_t i) {
+    Slot& slot = slots_[i];
+    slot.done.wait(false, std::memory_order_acquire);
+    return std::exchange(slot.staged, std::nullopt);
+  }
+
+ private:
+  static constexpr int MAX_HELD = 256;       // replaced files held open at once, at most
+  static constexpr std::size_t AHEAD = 192;  // sheets staged ahead of the renames, at most
+
+  struct Slot {
+    std::atomic<bool> done{false};
+    std::optional<IoResult<StagedFile>> staged;
+    int replaced = -1;  // the file the sheet replaces, held open (no access to its content)
+  };
+
+  void release() {
+    if (to_close_.empty()) return;
+    closer_->submit([this, fds = std::move(to_close_)] {
+      for (int fd : fds) ::close(fd);
+      held_.fetch_sub(static_cast<int>(fds.size()), std::memory_order_relaxed);
+    });
+    to_close_.clear();
+  }
+
+  void stage(std::size_t i) {
+    Slot& slot = slots_[i];
+    // Staging runs at most AHEAD sheets in front of the renames: few temporaries at once.
+    for (std::size_t next = next_.load(std::memory_order_acquire); i >= next + AHEAD && !stopped_.load();
+         next = next_.load(std::memory_order_acquire)) {
+      next_.wait(next, std::memory_order_acquire);
+    }
+    if (!stopped_.load(std::memory_order_relaxed)) {
+      const fs::path path(outputs_[i].path);
+      const fs::path parent = path.parent_path();
+      struct stat st {};
+      if (::stat(parent.empty() ? "." : parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        slot.staged = stage_generated_file(path, outputs_[i].css);
+        if (*slot.staged && held_.fetch_add(1, std::memory_order_relaxed) < MAX_HELD) {
+          slot.replaced = ::open((*slot.staged)->target.c_str(), O_PATH | O_CLOEXEC);
+          if (slot.replaced < 0) held_.fetch_sub(1, std::memory_order_relaxed);
+        } else if (*slot.staged) {
+          held_.fetch_sub(1, std::memory_order_relaxed);
+        }
+      }
+    }
+    slot.done.store(true, std::memory_order_release);
+    slot.done.notify_one();
+  }
+
+  const std::vector<OutputCss>& outputs_;
+  std::vector<Slot> slots_;
+  std::atomic<bool> stopped_{false};
+  std::atomic<int> held_{0};
+  std::atomic<std::size_t> next_{0};  // the first sheet not yet renamed into place
+  std::vector<int> to_close_;  // replaced files of published sheets, not yet handed to the closer
+  std::unique_ptr<ThreadPool> closer_;
+  std::unique_ptr<ThreadPool> pool_;
+};
+
+}  // namespace
+
 Status write_output_files(const std::vector<OutputCss>& outputs) {
   std::unordered_set<std::string> swept;
   QV_PHASE(Write);
-  for (const OutputCss& output : outputs) {
+  constexpr std::size_t MIN_STAGED = 8;  // fewer sheets than this are written on the calling thread
+  const std::size_t threads = std::min<std::size_t>(available_cpu_count(), 8);
+  std::optional<SheetWrites> staged;
+  if (outputs.size() >= MIN_STAGED && threads > 1) staged.emplace(outputs, threads);
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const OutputCss& output = outputs[i];
     const fs::path path(output.path);
     const fs::path parent = path.parent_path();
     if (!parent.empty() && path.has_filename()) {
       if (auto made = create_dir_all(parent); !made) return made;
     }
     if (swept.insert(parent.native()).second) remove_stale_temporaries(parent.empty() ? fs::path(".") : parent);
-    if (auto written = write_generated_file(path, output.css); !written) return written;
+    std::optional<IoResult<StagedFile>> ready = staged ? staged->take(i) : std::nullopt;
+    if (!ready) {
+      if (auto written = write_generated_file(path, output.css); !written) return written;
+    } else {
+      if (!*ready) return IoStatus(io_failure(std::move(ready->error())));
+      if (auto published = publish_staged_file(**ready); !published) return published;
+    }
+    if (staged) staged->finished(i);
   }
   return {};
 }

@@ -1,8 +1,9 @@
 // Output paths against every other role a path plays in one build. Engine files and critical
 // pages are compared by path with links resolved; input files, which can be many, by the
-// device and inode of the file, one stat each, and only when an output already exists.
+// device and inode that the walk found for each, and only when an output already exists.
 #include "core/css_builder/output_clash.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -55,7 +56,7 @@ Status clash(const OutputCss& output, std::string_view role) {
 
 Status check_output_clashes(const fs::path& working_dir, const ConfigFs& config,
                             std::span<const OutputCss> project_outputs, std::span<const OutputCss> shared_outputs,
-                            std::span<const fs::path> inputs_read) {
+                            std::span<const InputFileId> inputs_read) {
   const EngineFiles engine_files(working_dir);
   std::set<fs::path> pages;
   if (config.critical) {
@@ -79,18 +80,20 @@ Status check_output_clashes(const fs::path& working_dir, const ConfigFs& config,
     }
   }
   // Only an output that exists already can be a file the build read.
-  std::set<FileId> read;
+  std::vector<InputFileId> read;
   std::set<fs::path> earlier;
   if (any_existing) {
     earlier = earlier_outputs(working_dir, config);
-    for (const fs::path& input : inputs_read) {
-      if (auto id = file_id(working_dir / input)) read.insert(*id);
-    }
+    read.assign(inputs_read.begin(), inputs_read.end());
+    std::sort(read.begin(), read.end());
   }
+  const auto was_read = [&](const FileId& id) {
+    return std::binary_search(read.begin(), read.end(), InputFileId{id.first, id.second});
+  };
   for (const Resolved& item : resolved) {
     if (auto role = engine_files.role_of(item.path)) return clash(*item.output, *role);
     if (pages.contains(item.path)) return clash(*item.output, "a critical page");
-    if (item.id && read.contains(*item.id) && !earlier.contains(item.path)) return clash(*item.output, "an input file");
+    if (item.id && was_read(*item.id) && !earlier.contains(item.path)) return clash(*item.output, "an input file");
   }
   return {};
 }

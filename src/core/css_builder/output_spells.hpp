@@ -16,6 +16,8 @@ struct OutputSpells {
   std::vector<Spell> spells;
   // The position of the project in the configuration whose inputs gave the spells.
   std::size_t project = 0;
+  // Spells kept in the build's memo instead (one sheet per source file): no copy per sheet.
+  std::vector<const Spell*> memo_spells{};
 };
 
 }  // namespace quorvane

@@ -421,6 +421,18 @@ Result<std::vector<const SpellCss*>> cached_parts(const CssGenerator& generator,
   return parts;
 }
 
+Result<std::vector<const SpellCss*>> cached_parts(const CssGenerator& generator, const std::vector<const Spell*>& spells,
+                                                  SpellCssCache& cache) {
+  std::vector<const SpellCss*> parts;
+  parts.reserve(spells.size());
+  for (const Spell* spell : spells) {
+    auto entry = cache.get(generator, *spell);
+    if (!entry) return fail(std::move(entry.error()));
+    parts.push_back(*entry);
+  }
+  return parts;
+}
+
 std::expected<std::string, SheetError> assemble_sheet(const CssGenerator& generator, const std::vector<Spell>& spells,
                                                       SpellCssCache* cache, SheetOptions options) {
   std::vector<SpellCss> local;

@@ -95,6 +95,8 @@ std::expected<std::string, SheetError> optimize_parts(const CssGenerator& genera
 // The cache entries of the spells, in order.
 Result<std::vector<const SpellCss*>> cached_parts(const CssGenerator& generator, const std::vector<Spell>& spells,
                                                   SpellCssCache& cache);
+Result<std::vector<const SpellCss*>> cached_parts(const CssGenerator& generator, const std::vector<const Spell*>& spells,
+                                                  SpellCssCache& cache);
 
 // The optimised sheet of the spells, through the cache when one is given.
 std::expected<std::string, SheetError> assemble_sheet(const CssGenerator& generator, const std::vector<Spell>& spells,

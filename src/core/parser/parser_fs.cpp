@@ -128,6 +128,7 @@ enum class ScanMode {
 // One file to read and scan, possibly on another thread.
 struct Job {
   std::string path;  // text, so that files waiting in the walk cost little memory
+  DirId id{};        // the file's device and inode, from the walk's own stat
   std::atomic<bool> done{false};
   std::optional<EngineError> error;
   std::vector<std::string> notices;  // added while scanning on a worker thread
@@ -168,7 +169,7 @@ class Walker {
   // Takes a scanned file in walk order: the job and, in the per-file walk, its output path.
   using FileSink = std::function<void(Job&, const fs::path&)>;
 
-  Walker(const ParserFs& parser_fs, ScanMode mode, FileSink sink, std::vector<fs::path>* files_read)
+  Walker(const ParserFs& parser_fs, ScanMode mode, FileSink sink, std::vector<InputFileId>* files_read)
       : mode_(mode), sink_(std::move(sink)), files_read_(files_read) {
     const std::size_t threads = parser_fs.threads > 0 ? parser_fs.threads : std::min<std::size_t>(available_cpu_count(), 16);
     if (threads > 1) pool_ = std::make_unique<ThreadPool>(threads);
@@ -227,6 +228,7 @@ class Walker {
     if (!files_.insert(FileKey{info.id, slash == std::string::npos ? path : path.substr(slash + 1)}).second) return;
     auto job = std::make_unique<Job>();
     job->path = std::move(path);
+    job->id = info.id;
     Job* raw = job.get();
     steps_.push_back(Step{Step::Kind::File, std::move(job), std::move(output_path), {}, {}});
     ++pending_files_;
@@ -325,7 +327,7 @@ class Walker {
             error_ = std::move(job.error);
           } else {
             QV_PHASE(Merge);
-            if (files_read_) files_read_->emplace_back(job.path);
+            if (files_read_) files_read_->push_back(InputFileId{job.id.device, job.id.inode});
             sink_(job, step.output_path);
           }
           break;
@@ -337,7 +339,7 @@ class Walker {
 
   ScanMode mode_;
   FileSink sink_;
-  std::vector<fs::path>* files_read_;  // every file read, in walk order, when asked for
+  std::vector<InputFileId>* files_read_;  // every file read, in walk order, when asked for
   std::deque<Step> steps_;
   std::vector<Job*> batch_;  // files not yet handed to the pool
   std::size_t pending_files_ = 0;
@@ -427,7 +429,7 @@ void merge_hashed(const Job& job, TokenList& list) {
 Result<std::vector<FileClasses>> collect_classes_per_file(const ParserFs& parser_fs,
                                                           const std::vector<std::string>& inputs,
                                                           const fs::path& output_dir,
-                                                          std::vector<fs::path>* files_read) {
+                                                          std::vector<InputFileId>* files_read) {
   QV_PHASE(Walk);
   std::vector<FileClasses> items;
   Walker walker(parser_fs, ScanMode::Listed, [&](Job& job, const fs::path& output_path) {
@@ -447,7 +449,7 @@ Result<std::vector<FileClasses>> collect_classes_per_file(const ParserFs& parser
 
 Result<std::vector<std::string>> collect_project_classes(const ParserFs& parser_fs,
                                                          const std::vector<std::string>& inputs,
-                                                         std::vector<fs::path>* files_read) {
+                                                         std::vector<InputFileId>* files_read) {
   QV_PHASE(Walk);
   TokenList list;
   Walker walker(parser_fs, ScanMode::Hashed, [&](Job& job, const fs::path&) { merge_hashed(job, list); }, files_read);
@@ -465,7 +467,7 @@ Result<std::vector<std::string>> collect_project_classes(const ParserFs& parser_
 }
 
 Status collect_classes_into(const ParserFs& parser_fs, const fs::path& path, std::vector<std::string>& tokens,
-                            std::unordered_set<std::string>& seen, std::vector<fs::path>* files_read) {
+                            std::unordered_set<std::string>& seen, std::vector<InputFileId>* files_read) {
   QV_PHASE(Walk);
   std::string key;
   Walker walker(parser_fs, ScanMode::Hashed, [&](Job& job, const fs::path&) {

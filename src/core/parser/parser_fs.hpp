@@ -2,8 +2,10 @@
 // symbolic links, never re-entering a directory of the current walk path) and scans each file.
 #pragma once
 
+#include <compare>
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 #include <unordered_set>
 #include <vector>
 
@@ -20,6 +22,13 @@ struct ParserFs {
   std::size_t threads = 0;
 };
 
+// A file that a walk read, by device and inode as the walk found it (links followed).
+struct InputFileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  auto operator<=>(const InputFileId&) const = default;
+};
+
 // One input file's output CSS path and its class tokens in first-seen order.
 struct FileClasses {
   std::filesystem::path output_path;
@@ -29,27 +38,27 @@ struct FileClasses {
 // One item per regular file reached from the inputs (joined to the working directory), each
 // with its own tokens and the output directory joined with its name, extension set to "css".
 // A file reached again (same file under the same name) gives no second item, and a directory
-// already walked whole is not walked again. The path of every file read is added to
-// `files_read` when given, in walk order.
+// already walked whole is not walked again. The identity of every file read is added
+// to `files_read` when given, in walk order.
 Result<std::vector<FileClasses>> collect_classes_per_file(const ParserFs& parser_fs,
                                                           const std::vector<std::string>& inputs,
                                                           const std::filesystem::path& output_dir,
-                                                          std::vector<std::filesystem::path>* files_read = nullptr);
+                                                          std::vector<InputFileId>* files_read = nullptr);
 
 // The tokens of a project that writes one output: every input (joined to the working
 // directory) walked in order, as collect_classes_into walks one path, with the tokens of all
 // files de-duplicated together. A file reached again through another input or directory is
-// read once; a directory already walked whole is not walked again. The path of every file
-// read is added to `files_read` when given.
+// read once; a directory already walked whole is not walked again. The identity of every
+// file read is added to `files_read` when given.
 Result<std::vector<std::string>> collect_project_classes(const ParserFs& parser_fs,
                                                          const std::vector<std::string>& inputs,
-                                                         std::vector<std::filesystem::path>* files_read = nullptr);
+                                                         std::vector<InputFileId>* files_read = nullptr);
 
 // Adds the tokens of a file, or of every file under a directory, to shared accumulators, and
-// the path of every file read to `files_read` when given.
+// the identity of every file read to `files_read` when given.
 Status collect_classes_into(const ParserFs& parser_fs, const std::filesystem::path& path,
                             std::vector<std::string>& tokens, std::unordered_set<std::string>& seen,
-                            std::vector<std::filesystem::path>* files_read = nullptr);
+                            std::vector<InputFileId>* files_read = nullptr);
 
 // The directory's entry paths, sorted by the bytes of their names.
 Result<std::vector<std::filesystem::path>> sorted_dir_entries(const std::filesystem::path& path);

@@ -280,4 +280,22 @@ Result<std::vector<Spell>> spells_from_classes(std::vector<std::string> tokens, 
   return spells;
 }
 
+Result<std::vector<const Spell*>> spells_from_classes(std::vector<std::string> tokens, const SharedSpellSet& shared,
+                                                      const std::optional<ScrollMap>& scrolls, SpellMemo& memo) {
+  QV_PHASE(Spells);
+  std::vector<const Spell*> spells;
+  spells.reserve(tokens.size());
+  for (std::string& token : tokens) {
+    if (shared.contains(token)) continue;
+    auto found = memo.find(token);
+    if (found == memo.end()) {
+      auto spell = Spell::create(token, scrolls);
+      if (!spell) return fail(std::move(spell.error()));
+      found = memo.emplace(std::move(token), std::move(*spell)).first;
+    }
+    if (found->second) spells.push_back(&*found->second);
+  }
+  return spells;
+}
+
 }  // namespace quorvane

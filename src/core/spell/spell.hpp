@@ -52,4 +52,13 @@ Result<std::optional<std::vector<Spell>>> expand_scroll(std::string_view name, c
 Result<std::vector<Spell>> spells_from_classes(std::vector<std::string> tokens, const SharedSpellSet& shared,
                                                const std::optional<ScrollMap>& scrolls);
 
+// The spells made so far in one build, by token: outputs that share tokens parse each once.
+// A token that failed is not kept, so it fails again where it comes next.
+using SpellMemo = std::unordered_map<std::string, std::optional<Spell>>;
+
+// spells_from_classes, taking and keeping the spells of tokens in `memo`: the spells as they
+// stand in the memo, which must outlive the list.
+Result<std::vector<const Spell*>> spells_from_classes(std::vector<std::string> tokens, const SharedSpellSet& shared,
+                                                      const std::optional<ScrollMap>& scrolls, SpellMemo& memo);
+
 }  // namespace quorvane
