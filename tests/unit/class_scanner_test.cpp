@@ -94,6 +94,19 @@ std::string jsx_snippet(std::mt19937& rng) {
 }
 
 // The tokens of collect_classes and collect_classes_of_text against the five passes run by PCRE2.
+// The 16-byte and byte-at-a-time scans find exactly what the widest scan found.
+void expect_same_at_narrower_widths(std::string_view text, const ClassMatches& found) {
+  for (ScanWidth width : {ScanWidth::Sixteen, ScanWidth::Bytes}) {
+    ClassMatches narrow;
+    scan_class_matches(text, narrow, width);
+    EXPECT_EQ(narrow.class_name_quoted, found.class_name_quoted);
+    EXPECT_EQ(narrow.class_quoted, found.class_quoted);
+    EXPECT_EQ(narrow.templates, found.templates);
+    EXPECT_EQ(narrow.class_name_braced, found.class_name_braced);
+    EXPECT_EQ(narrow.class_braced, found.class_braced);
+  }
+}
+
 void expect_same_tokens(const Parser& parser, const std::string& text) {
   std::vector<std::string> fast;
   std::unordered_set<std::string> fast_seen;
@@ -157,15 +170,7 @@ void expect_same_matches(const Parser& parser, const std::string& text, PassHits
   hits[2] += !found.templates.empty();
   hits[3] += !found.class_name_braced.empty();
   hits[4] += !found.class_braced.empty();
-  for (ScanWidth width : {ScanWidth::Sixteen, ScanWidth::Bytes}) {
-    ClassMatches narrow;
-    scan_class_matches(exact.view(), narrow, width);
-    EXPECT_EQ(narrow.class_name_quoted, found.class_name_quoted);
-    EXPECT_EQ(narrow.class_quoted, found.class_quoted);
-    EXPECT_EQ(narrow.templates, found.templates);
-    EXPECT_EQ(narrow.class_name_braced, found.class_name_braced);
-    EXPECT_EQ(narrow.class_braced, found.class_braced);
-  }
+  expect_same_at_narrower_widths(exact.view(), found);
 
   expect_same_tokens(parser, text);
 }
@@ -224,15 +229,7 @@ TEST(ClassScannerTest, ScansBytesThatAreNotUtf8Safely) {
     const ExactCopy exact(text);
     ClassMatches found;
     scan_class_matches(exact.view(), found);
-    for (ScanWidth width : {ScanWidth::Sixteen, ScanWidth::Bytes}) {
-      ClassMatches narrow;
-      scan_class_matches(exact.view(), narrow, width);
-      EXPECT_EQ(narrow.class_name_quoted, found.class_name_quoted);
-      EXPECT_EQ(narrow.class_quoted, found.class_quoted);
-      EXPECT_EQ(narrow.templates, found.templates);
-      EXPECT_EQ(narrow.class_name_braced, found.class_name_braced);
-      EXPECT_EQ(narrow.class_braced, found.class_braced);
-    }
+    expect_same_at_narrower_widths(exact.view(), found);
     for (const auto* list : {&found.class_name_quoted, &found.class_quoted, &found.templates,
                              &found.class_name_braced, &found.class_braced}) {
       for (const ClassMatch& m : *list) broken_captures += !is_valid_utf8(m.capture);
