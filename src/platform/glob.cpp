@@ -391,7 +391,7 @@ std::expected<std::vector<std::string>, GlobPatternError> glob_paths(std::string
   std::string root;
   std::size_t pos = 0;
   if (!text.empty() && text.front() == '/') {
-    root = "/";
+    root.push_back('/');  // (assigning "/" trips a false -Wrestrict of g++ 12 under the sanitizers)
     pos = 1;
   }
 
