@@ -353,8 +353,10 @@ class Walker {
   std::unique_ptr<ThreadPool> pool_;  // last, so it is gone before the steps its jobs point into
 };
 
-void per_file(Walker& walker, const ParserFs& parser_fs, const std::vector<fs::path>& base_parts,
-              const std::vector<std::string>& inputs, const fs::path& output_dir, bool top) {
+// Lays down the walk of a per-file project's inputs: each regular file with its own output path,
+// each directory's entries in sorted order.
+void walk_inputs_per_file(Walker& walker, const ParserFs& parser_fs, const std::vector<fs::path>& base_parts,
+                          const std::vector<std::string>& inputs, const fs::path& output_dir, bool top) {
   // The inputs of a project are examined together, on the pool; entries met by the walk one by one.
   std::vector<std::string> joined;
   std::vector<PathInfo> infos;
@@ -386,12 +388,14 @@ void per_file(Walker& walker, const ParserFs& parser_fs, const std::vector<fs::p
     texts.reserve(entries->size());
     for (const fs::path& entry : *entries) texts.push_back(path_to_lossy_utf8(relative_to_if_under(entry, base_parts)));
     walker.enter(info.id);
-    per_file(walker, parser_fs, base_parts, texts, output_dir, false);
+    walk_inputs_per_file(walker, parser_fs, base_parts, texts, output_dir, false);
     walker.leave();
   }
 }
 
-void into(Walker& walker, const fs::path& path, const PathInfo& info) {
+// Lays down the walk of one path whose tokens go to a shared list: the file, or every file below
+// the directory.
+void walk_path(Walker& walker, const fs::path& path, const PathInfo& info) {
   if (info.kind == PathKind::File) {
     walker.file(path.native(), info);
     return;
@@ -410,7 +414,7 @@ void into(Walker& walker, const fs::path& path, const PathInfo& info) {
   walker.enter(info.id);
   for (const fs::path& entry : *entries) {
     if (!walker.going()) break;
-    into(walker, entry, examine(entry));
+    walk_path(walker, entry, examine(entry));
   }
   walker.leave();
 }
@@ -442,7 +446,7 @@ Result<std::vector<FileClasses>> collect_classes_per_file(const ParserFs& parser
     }
     items.push_back(FileClasses{output_path, std::move(classes)});
   }, files_read);
-  per_file(walker, parser_fs, components(parser_fs.current_dir), inputs, output_dir, true);
+  walk_inputs_per_file(walker, parser_fs, components(parser_fs.current_dir), inputs, output_dir, true);
   if (Status walked = walker.finish(); !walked) return fail(std::move(walked.error()));
   return items;
 }
@@ -459,7 +463,7 @@ Result<std::vector<std::string>> collect_project_classes(const ParserFs& parser_
     if (infos[i].kind == PathKind::File) {
       walker.file(std::move(paths[i]), infos[i]);
     } else {
-      into(walker, fs::path(paths[i]), infos[i]);
+      walk_path(walker, fs::path(paths[i]), infos[i]);
     }
   }
   if (Status walked = walker.finish(); !walked) return fail(std::move(walked.error()));
@@ -478,7 +482,7 @@ Status collect_classes_into(const ParserFs& parser_fs, const fs::path& path, std
       start = end;
     }
   }, files_read);
-  into(walker, path, examine(path));
+  walk_path(walker, path, examine(path));
   return walker.finish();
 }
 
