@@ -37,12 +37,31 @@ std::string GlobPatternError::text() const {
   return fmt::format("Pattern syntax error near position {}: {}", position, message);
 }
 
-std::expected<GlobPattern, GlobPatternError> GlobPattern::compile(std::string_view pattern) {
-  const std::u32string chars = to_code_points(pattern);
+std::optional<GlobPatternError> GlobPattern::read_stars(const std::u32string& chars, std::size_t& i) {
   const std::size_t n = chars.size();
-  GlobPattern result;
-  auto& tokens = result.tokens_;
+  const std::size_t start = i;
+  while (i < n && chars[i] == U'*') ++i;
+  const std::size_t count = i - start;
+  if (count > 2) return pattern_error(start + 2, GLOB_ERROR_WILDCARDS).error();
+  if (count == 1) {
+    tokens_.push_back({TokenKind::AnySequence, 0, {}});
+    return std::nullopt;
+  }
+  // `**` must be a whole component: preceded by the start or "/", followed by "/" or the end.
+  if (start > 0 && chars[start - 1] != U'/') return pattern_error(start - 1, GLOB_ERROR_RECURSIVE_WILDCARDS).error();
+  if (i < n) {
+    if (chars[i] != U'/') return pattern_error(i, GLOB_ERROR_RECURSIVE_WILDCARDS).error();
+    ++i;  // the separator belongs to the recursive wildcard
+  }
+  if (tokens_.empty() || tokens_.back().kind != TokenKind::AnyRecursiveSequence) {
+    tokens_.push_back({TokenKind::AnyRecursiveSequence, 0, {}});
+  }
+  recursive_ = true;
+  return std::nullopt;
+}
 
+std::optional<GlobPatternError> GlobPattern::read_bracket(const std::u32string& chars, std::size_t& i) {
+  const std::size_t n = chars.size();
   // The members of a bracket expression: single characters and "a-z" ranges.
   const auto bracket_ranges = [&](std::size_t from, std::size_t to) {
     std::vector<CharRange> ranges;
@@ -64,59 +83,47 @@ std::expected<GlobPattern, GlobPatternError> GlobPattern::compile(std::string_vi
     while (k < n && chars[k] != U']') ++k;
     return k;
   };
+  // A "]" directly after "[" or "[!" is a member, so the search for the end starts past it.
+  if (i + 4 <= n && chars[i + 1] == U'!') {
+    const std::size_t k = closing_bracket(i + 3);
+    if (k < n) {
+      tokens_.push_back({TokenKind::AnyExcept, 0, bracket_ranges(i + 2, k)});
+      i = k + 1;
+      return std::nullopt;
+    }
+  } else if (i + 3 <= n && chars[i + 1] != U'!') {
+    const std::size_t k = closing_bracket(i + 2);
+    if (k < n) {
+      tokens_.push_back({TokenKind::AnyWithin, 0, bracket_ranges(i + 1, k)});
+      i = k + 1;
+      return std::nullopt;
+    }
+  }
+  return pattern_error(i, GLOB_ERROR_INVALID_RANGE).error();
+}
 
+std::expected<GlobPattern, GlobPatternError> GlobPattern::compile(std::string_view pattern) {
+  const std::u32string chars = to_code_points(pattern);
+  GlobPattern result;
   std::size_t i = 0;
-  while (i < n) {
+  while (i < chars.size()) {
     const char32_t c = chars[i];
+    std::optional<GlobPatternError> error;
     if (c == U'?') {
-      tokens.push_back({TokenKind::AnyChar, 0, {}});
+      result.tokens_.push_back({TokenKind::AnyChar, 0, {}});
       ++i;
-      continue;
+    } else if (c == U'*') {
+      error = result.read_stars(chars, i);
+    } else if (c == U'[') {
+      error = result.read_bracket(chars, i);
+    } else {
+      result.tokens_.push_back({TokenKind::Char, c, {}});
+      ++i;
     }
-    if (c == U'*') {
-      const std::size_t start = i;
-      while (i < n && chars[i] == U'*') ++i;
-      const std::size_t count = i - start;
-      if (count > 2) return pattern_error(start + 2, GLOB_ERROR_WILDCARDS);
-      if (count == 1) {
-        tokens.push_back({TokenKind::AnySequence, 0, {}});
-        continue;
-      }
-      // `**` must be a whole component: preceded by the start or "/", followed by "/" or the end.
-      if (start > 0 && chars[start - 1] != U'/') return pattern_error(start - 1, GLOB_ERROR_RECURSIVE_WILDCARDS);
-      if (i < n) {
-        if (chars[i] != U'/') return pattern_error(i, GLOB_ERROR_RECURSIVE_WILDCARDS);
-        ++i;  // the separator belongs to the recursive wildcard
-      }
-      if (tokens.empty() || tokens.back().kind != TokenKind::AnyRecursiveSequence) {
-        tokens.push_back({TokenKind::AnyRecursiveSequence, 0, {}});
-      }
-      result.recursive_ = true;
-      continue;
-    }
-    if (c == U'[') {
-      // A "]" directly after "[" or "[!" is a member, so the search for the end starts past it.
-      if (i + 4 <= n && chars[i + 1] == U'!') {
-        const std::size_t k = closing_bracket(i + 3);
-        if (k < n) {
-          tokens.push_back({TokenKind::AnyExcept, 0, bracket_ranges(i + 2, k)});
-          i = k + 1;
-          continue;
-        }
-      } else if (i + 3 <= n && chars[i + 1] != U'!') {
-        const std::size_t k = closing_bracket(i + 2);
-        if (k < n) {
-          tokens.push_back({TokenKind::AnyWithin, 0, bracket_ranges(i + 1, k)});
-          i = k + 1;
-          continue;
-        }
-      }
-      return pattern_error(i, GLOB_ERROR_INVALID_RANGE);
-    }
-    tokens.push_back({TokenKind::Char, c, {}});
-    ++i;
+    if (error) return std::unexpected(std::move(*error));
   }
 
+  const auto& tokens = result.tokens_;
   if (std::all_of(tokens.begin(), tokens.end(), [](const Token& t) { return t.kind == TokenKind::Char; })) {
     std::string text;
     for (const Token& t : tokens) append_utf8(text, t.ch);

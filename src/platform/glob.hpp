@@ -54,6 +54,11 @@ class GlobPattern {
     std::vector<CharRange> ranges;
   };
 
+  // Read the run of "*" or the bracket expression at `i` into the tokens, moving `i` past it;
+  // the error when it is malformed.
+  std::optional<GlobPatternError> read_stars(const std::u32string& chars, std::size_t& i);
+  std::optional<GlobPatternError> read_bracket(const std::u32string& chars, std::size_t& i);
+
   std::vector<Token> tokens_;
   bool recursive_ = false;
   std::optional<std::string> literal_;
