@@ -14,11 +14,8 @@ namespace quorvane {
 namespace fs = std::filesystem;
 namespace {
 
-struct DirId {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const DirId&) const = default;
-};
+// The directories on the search's path, told apart as the walks tell files apart.
+using DirId = InputFileId;
 
 std::string display_path(const fs::path& path, const fs::path& current_dir) {
   const fs::path relative = path.lexically_relative(current_dir);
