@@ -261,13 +261,16 @@ const GlobListings::Listing& GlobListings::list(const std::string& os_path) {
 
 namespace {
 
-// Walks the tree for the components of one pattern. An empty path stands for the current
+// Walks the tree for the components of one pattern. An empty path stands for the base
 // directory, so that the paths found below it stay relative and in the pattern's form. Paths
 // are kept as text: a tree of tens of thousands of entries makes no path object per entry.
 class GlobWalker {
  public:
-  GlobWalker(std::vector<GlobPattern> components, bool require_dir, GlobListings& listings)
-      : components_(std::move(components)), require_dir_(require_dir), listings_(listings) {}
+  GlobWalker(std::vector<GlobPattern> components, bool require_dir, const std::filesystem::path& base_dir,
+             GlobListings& listings)
+      : components_(std::move(components)), require_dir_(require_dir), base_(base_dir.native()), listings_(listings) {
+    if (!base_.empty() && base_.back() != '/') base_ += '/';
+  }
 
   std::vector<std::string> run(const std::string& root) {
     if (!components_.empty()) fill(0, root);
@@ -275,11 +278,19 @@ class GlobWalker {
   }
 
  private:
-  static const char* os_path(const std::string& p) { return p.empty() ? "." : p.c_str(); }
+  // The path that the system calls take for a path in the pattern's form: a relative one
+  // joined to the base directory. Valid until the next call.
+  const char* os_path(const std::string& p) {
+    if (!p.empty() && p.front() == '/') return p.c_str();
+    if (base_.empty()) return p.empty() ? "." : p.c_str();
+    os_path_.assign(base_);
+    os_path_ += p;
+    return os_path_.c_str();
+  }
 
-  static bool stat_path(const std::string& p, struct stat& st) { return ::stat(os_path(p), &st) == 0; }
+  bool stat_path(const std::string& p, struct stat& st) { return ::stat(os_path(p), &st) == 0; }
 
-  static bool is_dir(const std::string& p) {
+  bool is_dir(const std::string& p) {
     struct stat st {};
     return stat_path(p, st) && S_ISDIR(st.st_mode);
   }
@@ -367,6 +378,8 @@ class GlobWalker {
 
   std::vector<GlobPattern> components_;
   bool require_dir_;
+  std::string base_;  // empty, or ending in "/"
+  std::string os_path_;
   GlobListings& listings_;
   std::vector<std::string> found_;
   std::vector<DirIdentity> active_;
@@ -389,7 +402,8 @@ std::string glob_escape(std::string_view text) {
   return out;
 }
 
-std::expected<std::vector<std::string>, GlobPatternError> glob_paths(std::string_view pattern, GlobListings* listings) {
+std::expected<std::vector<std::string>, GlobPatternError> glob_paths(const std::filesystem::path& base_dir,
+                                                                     std::string_view pattern, GlobListings* listings) {
   QV_PHASE(Glob);
   // The whole pattern is checked first, so error positions count from its start.
   if (auto whole = GlobPattern::compile(pattern); !whole) return std::unexpected(whole.error());
@@ -419,7 +433,7 @@ std::expected<std::vector<std::string>, GlobPatternError> glob_paths(std::string
   }
   const bool require_dir = !text.empty() && text.back() == '/';
   GlobListings own;
-  return GlobWalker(std::move(components), require_dir, listings ? *listings : own).run(root);
+  return GlobWalker(std::move(components), require_dir, base_dir, listings ? *listings : own).run(root);
 }
 
 }  // namespace quorvane
