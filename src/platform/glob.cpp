@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <tuple>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -270,7 +272,15 @@ class GlobWalker {
              GlobListings& listings)
       : components_(std::move(components)), require_dir_(require_dir), base_(base_dir.native()), listings_(listings) {
     if (!base_.empty() && base_.back() != '/') base_ += '/';
+    // Relative paths are looked up from the base directory, opened once: each call takes the
+    // pattern's own text, with no joined copy. A base that cannot be opened matches nothing.
+    if (!base_.empty()) base_fd_ = ::open(base_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
+  ~GlobWalker() {
+    if (base_fd_ >= 0) ::close(base_fd_);
+  }
+  GlobWalker(const GlobWalker&) = delete;
+  GlobWalker& operator=(const GlobWalker&) = delete;
 
   std::vector<std::string> run(const std::string& root) {
     if (!components_.empty()) fill(0, root);
@@ -278,19 +288,21 @@ class GlobWalker {
   }
 
  private:
-  // The path that the system calls take for a path in the pattern's form: a relative one
-  // joined to the base directory. Valid until the next call.
-  const char* os_path(const std::string& p) {
-    if (!p.empty() && p.front() == '/') return p.c_str();
-    if (base_.empty()) return p.empty() ? "." : p.c_str();
-    os_path_.assign(base_);
-    os_path_ += p;
-    return os_path_.c_str();
+  static const char* at_path(const std::string& p) { return p.empty() ? "." : p.c_str(); }
+
+  bool stat_path(const std::string& p, struct stat& st) const { return ::fstatat(base_fd_, at_path(p), &st, 0) == 0; }
+
+  bool lstat_path(const std::string& p, struct stat& st) const {
+    return ::fstatat(base_fd_, at_path(p), &st, AT_SYMLINK_NOFOLLOW) == 0;
   }
 
-  bool stat_path(const std::string& p, struct stat& st) { return ::stat(os_path(p), &st) == 0; }
+  // The path a directory listing opens: a relative one joined to the base directory.
+  std::string listing_path(const std::string& p) const {
+    if (base_.empty() || (!p.empty() && p.front() == '/')) return at_path(p);
+    return base_ + p;
+  }
 
-  bool is_dir(const std::string& p) {
+  bool is_dir(const std::string& p) const {
     struct stat st {};
     return stat_path(p, st) && S_ISDIR(st.st_mode);
   }
@@ -311,7 +323,7 @@ class GlobWalker {
       const bool special = *literal == "." || *literal == "..";
       std::string next = join(path, *literal);
       struct stat st {};
-      const bool found = special ? is_dir(path) : stat_path(next, st) || ::lstat(os_path(next), &st) == 0;
+      const bool found = special ? is_dir(path) : stat_path(next, st) || lstat_path(next, st);
       if (!found) return;
       if (is_last(index)) {
         emit(std::move(next));
@@ -322,7 +334,7 @@ class GlobWalker {
     }
     if (!is_dir(path)) return;
 
-    const GlobListings::Listing& listing = listings_.list(os_path(path));
+    const GlobListings::Listing& listing = listings_.list(listing_path(path));
     if (!listing.readable) return;  // an unreadable directory is passed over
 
     // While a `**` lists a directory, remember it so that a link back to it is not descended again.
@@ -379,7 +391,7 @@ class GlobWalker {
   std::vector<GlobPattern> components_;
   bool require_dir_;
   std::string base_;  // empty, or ending in "/"
-  std::string os_path_;
+  int base_fd_ = AT_FDCWD;
   GlobListings& listings_;
   std::vector<std::string> found_;
   std::vector<DirIdentity> active_;

@@ -98,12 +98,19 @@ TEST_F(GlobTreeTest, ExpansionsUnderTwoBasesShareListingsWithoutMixingThem) {
 
 TEST_F(GlobTreeTest, AbsolutePatternsGiveAbsolutePathsWhateverTheBase) {
   const std::string root = dir_.path().native();
-  TempDir base;
-  auto found = glob_paths(base.path(), root + "/src/**/*.html");
+  // A base that does not exist: relative patterns match nothing, absolute ones are unaffected.
+  const fs::path base = dir_.path() / "no-such-dir";
+  for (const char* relative : {"*", "a.html", "**"}) {
+    SCOPED_TRACE(relative);
+    auto none = glob_paths(base, relative);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->empty());
+  }
+  auto found = glob_paths(base, root + "/src/**/*.html");
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(as_texts(*found), (std::vector<std::string>{root + "/src/.dot/in.html", root + "/src/index.html",
                                                         root + "/src/nested/deep.html", root + "/src/z.html"}));
-  auto literal = glob_paths(base.path(), root + "/a.html");
+  auto literal = glob_paths(base, root + "/a.html");
   ASSERT_TRUE(literal.has_value());
   EXPECT_EQ(as_texts(*literal), (std::vector<std::string>{root + "/a.html"}));
 }
