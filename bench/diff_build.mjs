@@ -1,7 +1,8 @@
 // Differential check of two builds of quorvane: both build the same generated projects under
 // several configurations (single output, one sheet per file, `src/**` and `src` inputs, lock
-// file, files that fail, entries that are not files) and every written byte, the lock file,
-// the terminal text (elapsed time masked) and the exit status must agree.
+// file, files that fail, entries that are not files, shared and critical sections with style
+// files, external scrolls) and every written byte, the lock file, the critical pages, the
+// terminal text (elapsed time masked) and the exit status must agree.
 //
 // Usage: node bench/diff_build.mjs OLD_CHECKOUT NEW_CHECKOUT [--files N] [--corpus DIR]
 //   --files N     size of the generated corpus (default 2000); --corpus DIR uses a kv corpus
@@ -48,6 +49,12 @@ function snapshot(dir) {
 function build(checkout, dir) {
   fs.rmSync(path.join(dir, 'out'), { recursive: true, force: true });
   fs.rmSync(path.join(dir, 'quorvane/quorvane.lock.json'), { force: true });
+  // Critical pages start each build from their first text, kept in pages.orig.
+  const pages = path.join(dir, 'pages');
+  if (fs.existsSync(`${pages}.orig`)) {
+    fs.rmSync(pages, { recursive: true, force: true });
+    fs.cpSync(`${pages}.orig`, pages, { recursive: true });
+  }
   const r = spawnSync(process.execPath, ['-e', `require(${JSON.stringify(checkout)}).start('build')`], {
     cwd: dir, encoding: 'utf8', env: { ...process.env, NO_COLOR: '1' }, maxBuffer: 1 << 26,
   });
@@ -58,6 +65,7 @@ function build(checkout, dir) {
     stdout: mask(r.stdout),
     stderr: mask(r.stderr),
     out: snapshot(path.join(dir, 'out')),
+    pages: snapshot(pages),
     lock: fs.existsSync(lock) ? [...JSON.parse(fs.readFileSync(lock, 'utf8')).paths].sort() : null,
   };
 }
@@ -117,6 +125,44 @@ cases.push(['notices per-file', oddProject('odd-per-file', perFile(['src', 'src/
 cases.push(['error single', oddProject('bad-single', single(['src/**/*.html']), bad)]);
 cases.push(['error per-file', oddProject('bad-per-file', perFile(['src']), bad)]);
 
+// Shared and critical sections: style entries that are files, links or spells, custom
+// properties, empty sections, pages found by a pattern, an external scroll file, and a
+// project directory whose name holds pattern characters.
+const sectionsLayout = (dir) => {
+  odd(dir);
+  fs.mkdirSync(path.join(dir, 'styles'), { recursive: true });
+  fs.writeFileSync(path.join(dir, 'styles/base.css'), '.base { color: red; margin: 0 }\n');
+  fs.symlinkSync('base.css', path.join(dir, 'styles/linked.css'));
+  fs.writeFileSync(path.join(dir, 'src/d0/card.html'), '<p class="card c=blue">');
+  fs.writeFileSync(path.join(dir, 'quorvane/config/quorvane.x.scrolls.json'), JSON.stringify({ scrolls: [{ name: 'card', spells: ['p=1rem', 'bg-c=white'] }] }));
+  for (const page of ['a', 'b']) {
+    fs.mkdirSync(path.join(dir, 'pages.orig'), { recursive: true });
+    fs.writeFileSync(path.join(dir, `pages.orig/${page}.html`), `<html><head><title>${page}</title></head><body></body></html>\n`);
+  }
+};
+const sections = {
+  shared: [
+    { outputPath: 'out/shared.css', styles: ['styles/base.css', 'c=red', 'missing.css', 'card', 'styles/linked.css'],
+      cssCustomProperties: [{ dataParam: 'theme', dataValue: 'dark', cssVariables: { bg: '#000', fg: '#fff' } }] },
+    { outputPath: '', styles: ['m=0'] },
+    { outputPath: 'out/none.css' },
+  ],
+  critical: [
+    { fileToInlinePaths: ['pages/*.html'], styles: ['p=0', 'styles/base.css'] },
+    { fileToInlinePaths: ['pages/none*.html'], styles: ['p=1px'] },
+  ],
+  lock: true,
+};
+cases.push(['sections', oddProject('sections [1]*?', single(['src/d0', 'src/d1'], sections), sectionsLayout)]);
+cases.push(['sections per-file', oddProject('sections-per-file', perFile(['src/d0/*.html'], sections), sectionsLayout)]);
+// A shared output at a FIFO fails the build, naming the output as configured.
+const fifoOutput = (dir) => {
+  sectionsLayout(dir);
+  fs.mkdirSync(path.join(dir, 'fifo'));
+  spawnSync('mkfifo', [path.join(dir, 'fifo/pipe.css')]);
+};
+cases.push(['error shared output', oddProject('bad-shared', single(['src/d0'], { shared: [{ outputPath: 'fifo/pipe.css', styles: ['c=red'] }] }), fifoOutput)]);
+
 let differences = 0;
 for (const [name, dir] of cases) {
   const a = build(oldCheckout, dir);
@@ -127,7 +173,7 @@ for (const [name, dir] of cases) {
   console.log(`${same ? 'same' : 'DIFFERENT'}  ${name}: status ${b.status}, ${sheets} files written, ends "${last}"`);
   if (!same) {
     differences++;
-    for (const key of ['status', 'stdout', 'stderr', 'lock']) {
+    for (const key of ['status', 'stdout', 'stderr', 'lock', 'pages']) {
       if (JSON.stringify(a[key]) !== JSON.stringify(b[key])) console.log(`  ${key}:\n    old ${JSON.stringify(a[key])}\n    new ${JSON.stringify(b[key])}`);
     }
     const names = new Set([...Object.keys(a.out), ...Object.keys(b.out)]);

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <tuple>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -261,13 +263,24 @@ const GlobListings::Listing& GlobListings::list(const std::string& os_path) {
 
 namespace {
 
-// Walks the tree for the components of one pattern. An empty path stands for the current
+// Walks the tree for the components of one pattern. An empty path stands for the base
 // directory, so that the paths found below it stay relative and in the pattern's form. Paths
 // are kept as text: a tree of tens of thousands of entries makes no path object per entry.
 class GlobWalker {
  public:
-  GlobWalker(std::vector<GlobPattern> components, bool require_dir, GlobListings& listings)
-      : components_(std::move(components)), require_dir_(require_dir), listings_(listings) {}
+  GlobWalker(std::vector<GlobPattern> components, bool require_dir, const std::filesystem::path& base_dir,
+             GlobListings& listings)
+      : components_(std::move(components)), require_dir_(require_dir), base_(base_dir.native()), listings_(listings) {
+    if (!base_.empty() && base_.back() != '/') base_ += '/';
+    // Relative paths are looked up from the base directory, opened once: each call takes the
+    // pattern's own text, with no joined copy. A base that cannot be opened matches nothing.
+    if (!base_.empty()) base_fd_ = ::open(base_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  ~GlobWalker() {
+    if (base_fd_ >= 0) ::close(base_fd_);
+  }
+  GlobWalker(const GlobWalker&) = delete;
+  GlobWalker& operator=(const GlobWalker&) = delete;
 
   std::vector<std::string> run(const std::string& root) {
     if (!components_.empty()) fill(0, root);
@@ -275,11 +288,21 @@ class GlobWalker {
   }
 
  private:
-  static const char* os_path(const std::string& p) { return p.empty() ? "." : p.c_str(); }
+  static const char* at_path(const std::string& p) { return p.empty() ? "." : p.c_str(); }
 
-  static bool stat_path(const std::string& p, struct stat& st) { return ::stat(os_path(p), &st) == 0; }
+  bool stat_path(const std::string& p, struct stat& st) const { return ::fstatat(base_fd_, at_path(p), &st, 0) == 0; }
 
-  static bool is_dir(const std::string& p) {
+  bool lstat_path(const std::string& p, struct stat& st) const {
+    return ::fstatat(base_fd_, at_path(p), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+
+  // The path a directory listing opens: a relative one joined to the base directory.
+  std::string listing_path(const std::string& p) const {
+    if (base_.empty() || (!p.empty() && p.front() == '/')) return at_path(p);
+    return base_ + p;
+  }
+
+  bool is_dir(const std::string& p) const {
     struct stat st {};
     return stat_path(p, st) && S_ISDIR(st.st_mode);
   }
@@ -300,7 +323,7 @@ class GlobWalker {
       const bool special = *literal == "." || *literal == "..";
       std::string next = join(path, *literal);
       struct stat st {};
-      const bool found = special ? is_dir(path) : stat_path(next, st) || ::lstat(os_path(next), &st) == 0;
+      const bool found = special ? is_dir(path) : stat_path(next, st) || lstat_path(next, st);
       if (!found) return;
       if (is_last(index)) {
         emit(std::move(next));
@@ -311,7 +334,7 @@ class GlobWalker {
     }
     if (!is_dir(path)) return;
 
-    const GlobListings::Listing& listing = listings_.list(os_path(path));
+    const GlobListings::Listing& listing = listings_.list(listing_path(path));
     if (!listing.readable) return;  // an unreadable directory is passed over
 
     // While a `**` lists a directory, remember it so that a link back to it is not descended again.
@@ -367,6 +390,8 @@ class GlobWalker {
 
   std::vector<GlobPattern> components_;
   bool require_dir_;
+  std::string base_;  // empty, or ending in "/"
+  int base_fd_ = AT_FDCWD;
   GlobListings& listings_;
   std::vector<std::string> found_;
   std::vector<DirIdentity> active_;
@@ -389,7 +414,8 @@ std::string glob_escape(std::string_view text) {
   return out;
 }
 
-std::expected<std::vector<std::string>, GlobPatternError> glob_paths(std::string_view pattern, GlobListings* listings) {
+std::expected<std::vector<std::string>, GlobPatternError> glob_paths(const std::filesystem::path& base_dir,
+                                                                     std::string_view pattern, GlobListings* listings) {
   QV_PHASE(Glob);
   // The whole pattern is checked first, so error positions count from its start.
   if (auto whole = GlobPattern::compile(pattern); !whole) return std::unexpected(whole.error());
@@ -419,7 +445,7 @@ std::expected<std::vector<std::string>, GlobPatternError> glob_paths(std::string
   }
   const bool require_dir = !text.empty() && text.back() == '/';
   GlobListings own;
-  return GlobWalker(std::move(components), require_dir, listings ? *listings : own).run(root);
+  return GlobWalker(std::move(components), require_dir, base_dir, listings ? *listings : own).run(root);
 }
 
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,14 +86,16 @@ class GlobListings {
   std::unordered_map<std::string, std::unique_ptr<Listing>> listings_;
 };
 
-// Every existing path that the pattern matches, as text (the path's own bytes). A relative pattern is matched against the
-// current directory and gives relative paths written as the pattern writes them; an absolute
+// Every existing path that the pattern matches, as text (the path's own bytes). A relative
+// pattern is matched against base_dir and gives relative paths written as the pattern writes
+// them (base_dir is used to reach the files, never written into the paths); an absolute
 // pattern gives absolute paths. Within each directory level names come in ascending byte order
 // and matches are listed depth-first. A pattern ending in "/" matches directories only.
 // Directories that cannot be read are passed over, names that are not UTF-8 never match a
 // wildcard, and a `**` never descends twice into one directory along one path (link cycles).
 // Listings are shared with other expansions through `listings` when given.
-std::expected<std::vector<std::string>, GlobPatternError> glob_paths(std::string_view pattern,
+std::expected<std::vector<std::string>, GlobPatternError> glob_paths(const std::filesystem::path& base_dir,
+                                                                     std::string_view pattern,
                                                                      GlobListings* listings = nullptr);
 
 }  // namespace quorvane

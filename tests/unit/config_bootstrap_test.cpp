@@ -14,7 +14,6 @@ namespace quorvane {
 namespace {
 namespace fs = std::filesystem;
 using testing_support::config_file_in;
-using testing_support::CurrentDirGuard;
 using testing_support::NoticeWatch;
 using testing_support::read_text;
 using testing_support::TempDir;
@@ -26,10 +25,7 @@ constexpr const char* DIRECTORIES_CREATED = "Configuration and directories creat
 class BootstrapTest : public ::testing::Test {
  protected:
   const fs::path& wd() const { return dir_.path(); }
-  Result<ConfigFs> run(std::string_view mode) {
-    CurrentDirGuard cwd(wd());
-    return get_or_create_config(wd(), mode);
-  }
+  Result<ConfigFs> run(std::string_view mode) { return get_or_create_config(wd(), mode); }
   std::string exists_notice() const { return "Configuration file already exists at " + wd().native() + "."; }
 
   TempDir dir_;

@@ -14,22 +14,18 @@ namespace quorvane {
 namespace {
 namespace fs = std::filesystem;
 using testing_support::config_file_in;
-using testing_support::CurrentDirGuard;
 using testing_support::NoticeWatch;
 using testing_support::TempDir;
 using testing_support::write_text;
 using Strings = std::vector<std::string>;
 
-// A working directory holding a configuration file; loads run with it as current directory,
-// as the driver does.
+// A working directory holding a configuration file, handed to each load as the driver hands
+// it down; the process's own directory is another one.
 class LoadConfigTest : public ::testing::Test {
  protected:
   const fs::path& wd() const { return dir_.path(); }
   void write_config(std::string_view text) { write_text(config_file_in(wd()), text); }
-  Result<ConfigFs> load() {
-    CurrentDirGuard cwd(wd());
-    return load_config(wd());
-  }
+  Result<ConfigFs> load() { return load_config(wd()); }
   ConfigFs load_ok(std::string_view text) {
     write_config(text);
     auto config = load();

@@ -16,7 +16,6 @@ namespace quorvane {
 namespace {
 namespace fs = std::filesystem;
 using testing_support::RecordingOptimizer;
-using testing_support::CurrentDirGuard;
 using testing_support::NoticeWatch;
 using testing_support::read_text;
 using testing_support::TempDir;
@@ -49,8 +48,6 @@ class BuildTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  // Style entries and shared output paths resolve against the current directory.
-  CurrentDirGuard cwd_{dir_.path()};
   RecordingOptimizer optimizer_;
   ConfigFs config_;
 };
@@ -262,7 +259,6 @@ TEST_F(BuildTest, OutputDirectoriesSingleOutputsAndTheConfigurationsSpellTables)
 
 TEST(DispatchModeTest, OnlyTheExactModeWordsRunAndOthersTouchNothing) {
   TempDir dir;
-  CurrentDirGuard cwd(dir.path());
   RecordingOptimizer optimizer;
   for (const std::string_view mode : {"Build", " build", "build ", "", "watch"}) {
     SCOPED_TRACE(std::string(mode));

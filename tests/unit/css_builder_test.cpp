@@ -14,7 +14,6 @@ namespace quorvane {
 namespace {
 namespace fs = std::filesystem;
 using testing_support::RecordingOptimizer;
-using testing_support::CurrentDirGuard;
 using testing_support::NoticeWatch;
 using testing_support::read_text;
 using testing_support::TempDir;
@@ -244,19 +243,19 @@ TEST(SectionsTest, OutputCssIsOptimisedAndEmptyOutputsStay) {
   EXPECT_EQ(rejected.error().message(), "Invalid input: Failed to parse CSS: rejected");
 }
 
-// style_section_css resolves file entries against the current directory, so these tests
-// run inside a temporary directory.
+// The file steps take relative paths against the working directory they are given, a
+// temporary directory here; the process's own directory plays no part.
 class SectionFilesTest : public ::testing::Test {
  protected:
   TempDir dir_;
-  CurrentDirGuard cwd_{dir_.path()};
+  const fs::path& wd() const { return dir_.path(); }
 };
 
 TEST_F(SectionFilesTest, SpellRulesComeBeforeFileTextsAndRepeatsCountOnce) {
-  write_text("base.css", "a{b:c}");
-  write_text("c=blue", "x{y:z}");  // a file whose name is also a spell is read as a file
-  fs::create_directory("m=0");
-  fs::create_symlink("base.css", "linked.css");
+  write_text(wd() / "base.css", "a{b:c}");
+  write_text(wd() / "c=blue", "x{y:z}");  // a file whose name is also a spell is read as a file
+  fs::create_directory(wd() / "m=0");
+  fs::create_symlink("base.css", wd() / "linked.css");
   Fixture f;
   struct Case {
     const char* name;
@@ -277,7 +276,7 @@ TEST_F(SectionFilesTest, SpellRulesComeBeforeFileTextsAndRepeatsCountOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     f.optimizer.received.clear();
-    auto css = style_section_css(f.generator, f.scrolls, c.entries);
+    auto css = style_section_css(f.generator, f.scrolls, c.entries, wd());
     ASSERT_TRUE(css.has_value()) << css.error().message();
     EXPECT_EQ(*css, c.expected);
     EXPECT_EQ(f.optimizer.received, std::vector<std::string>{c.expected});
@@ -285,9 +284,9 @@ TEST_F(SectionFilesTest, SpellRulesComeBeforeFileTextsAndRepeatsCountOnce) {
 }
 
 TEST_F(SectionFilesTest, UnreadableFileEntryFailsWithItsName) {
-  write_text("bad.css", "\xFF\xFE");
+  write_text(wd() / "bad.css", "\xFF\xFE");
   Fixture f;
-  auto css = style_section_css(f.generator, f.scrolls, {"c=red", "bad.css"});
+  auto css = style_section_css(f.generator, f.scrolls, {"c=red", "bad.css"}, wd());
   ASSERT_FALSE(css.has_value());
   EXPECT_EQ(css.error().message(),
             "Invalid input: Error reading file bad.css; stream did not contain valid UTF-8");
@@ -295,19 +294,34 @@ TEST_F(SectionFilesTest, UnreadableFileEntryFailsWithItsName) {
 }
 
 TEST_F(SectionFilesTest, WriteOutputFilesCreatesDirectoriesAndReplacesWhole) {
-  ASSERT_TRUE(write_output_files({{"dist/css/app.css", "a{}"}, {"app.css", "b{}"}}).has_value());
-  EXPECT_EQ(read_text("dist/css/app.css"), "a{}");
-  EXPECT_EQ(read_text("app.css"), "b{}");
-  ASSERT_TRUE(write_output_files({{"dist/css/app.css", ""}}).has_value());
-  EXPECT_EQ(read_text("dist/css/app.css"), "");
+  ASSERT_TRUE(write_output_files(wd(), {{"dist/css/app.css", "a{}"}, {"app.css", "b{}"}}).has_value());
+  EXPECT_EQ(read_text(wd() / "dist/css/app.css"), "a{}");
+  EXPECT_EQ(read_text(wd() / "app.css"), "b{}");
+  ASSERT_TRUE(write_output_files(wd(), {{"dist/css/app.css", ""}}).has_value());
+  EXPECT_EQ(read_text(wd() / "dist/css/app.css"), "");
 
   // The first failure stops the list: earlier pairs stay written, later ones are not written.
-  fs::create_directory("taken");
-  auto result = write_output_files({{"first.css", "1"}, {"taken", "2"}, {"third.css", "3"}});
+  fs::create_directory(wd() / "taken");
+  auto result = write_output_files(wd(), {{"first.css", "1"}, {"taken", "2"}, {"third.css", "3"}});
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind(), ErrorKind::Io);
-  EXPECT_EQ(read_text("first.css"), "1");
-  EXPECT_FALSE(fs::exists("third.css"));
+  EXPECT_EQ(read_text(wd() / "first.css"), "1");
+  EXPECT_FALSE(fs::exists(wd() / "third.css"));
+}
+
+TEST_F(SectionFilesTest, AnOutputThatIsNoRegularFileIsNamedAsGiven) {
+  ASSERT_EQ(::mkfifo((wd() / "pipe.css").c_str(), 0600), 0);
+  // Written on the calling thread, and staged ahead on a pool when there are many.
+  for (const std::size_t before : {std::size_t{0}, std::size_t{9}}) {
+    SCOPED_TRACE(before);
+    std::vector<OutputCss> outputs;
+    for (std::size_t i = 0; i < before; ++i) outputs.push_back({"many/" + std::to_string(i) + ".css", "a{}"});
+    outputs.push_back({"pipe.css", "b{}"});
+    auto result = write_output_files(wd(), outputs);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(), "IO error: pipe.css is not a regular file");
+    EXPECT_TRUE(fs::is_fifo(wd() / "pipe.css"));
+  }
 }
 
 TEST_F(SectionFilesTest, CriticalCssReplacesEarlierBlocksBeforeTheLastHead) {
@@ -335,40 +349,40 @@ TEST_F(SectionFilesTest, CriticalCssReplacesEarlierBlocksBeforeTheLastHead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    write_text("page.html", c.html);
-    ASSERT_TRUE(inject_critical_css(dir_.path(), {{"page.html", "a{}"}}).has_value());
-    EXPECT_EQ(read_text("page.html"), c.expected);
+    write_text(wd() / "page.html", c.html);
+    ASSERT_TRUE(inject_critical_css(wd(), {{"page.html", "a{}"}}).has_value());
+    EXPECT_EQ(read_text(wd() / "page.html"), c.expected);
     if (!c.stable) continue;
-    ASSERT_TRUE(inject_critical_css(dir_.path(), {{"page.html", "a{}"}}).has_value());
-    EXPECT_EQ(read_text("page.html"), c.expected);
+    ASSERT_TRUE(inject_critical_css(wd(), {{"page.html", "a{}"}}).has_value());
+    EXPECT_EQ(read_text(wd() / "page.html"), c.expected);
   }
 
-  write_text("two.html", "<head></head>");
-  ASSERT_TRUE(inject_critical_css(dir_.path(), {{"two.html", "first{}"}, {"two.html", "second{}"}}));
-  EXPECT_EQ(read_text("two.html"), "<head><style data-quorvane-critical-css>second{}</style></head>");
+  write_text(wd() / "two.html", "<head></head>");
+  ASSERT_TRUE(inject_critical_css(wd(), {{"two.html", "first{}"}, {"two.html", "second{}"}}));
+  EXPECT_EQ(read_text(wd() / "two.html"), "<head><style data-quorvane-critical-css>second{}</style></head>");
 }
 
 TEST_F(SectionFilesTest, HtmlIsRewrittenThroughLinksAndKeepsItsPermissions) {
-  write_text("site/index.html", "<head></head>");
-  ::chmod("site/index.html", 0640);
-  fs::create_symlink("site/index.html", "linked.html");
-  ASSERT_TRUE(inject_critical_css(dir_.path(), {{"linked.html", "x{}"}}).has_value());
-  EXPECT_TRUE(fs::is_symlink(fs::symlink_status("linked.html")));
-  EXPECT_EQ(read_text("site/index.html"), "<head><style data-quorvane-critical-css>x{}</style></head>");
+  write_text(wd() / "site/index.html", "<head></head>");
+  ::chmod((wd() / "site/index.html").c_str(), 0640);
+  fs::create_symlink("site/index.html", wd() / "linked.html");
+  ASSERT_TRUE(inject_critical_css(wd(), {{"linked.html", "x{}"}}).has_value());
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(wd() / "linked.html")));
+  EXPECT_EQ(read_text(wd() / "site/index.html"), "<head><style data-quorvane-critical-css>x{}</style></head>");
   struct stat st {};
-  ASSERT_EQ(::stat("site/index.html", &st), 0);
+  ASSERT_EQ(::stat((wd() / "site/index.html").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(std::distance(fs::directory_iterator("site"), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(wd() / "site"), fs::directory_iterator()), 1);
 }
 
 TEST_F(SectionFilesTest, MissingHtmlFileFailsAndEarlierFilesKeepTheirNewText) {
-  write_text("a.html", "<head></head>");
-  write_text("c.html", "<head></head>");
-  auto result = inject_critical_css(dir_.path(), {{"a.html", "x{}"}, {"b.html", "x{}"}, {"c.html", "x{}"}});
+  write_text(wd() / "a.html", "<head></head>");
+  write_text(wd() / "c.html", "<head></head>");
+  auto result = inject_critical_css(wd(), {{"a.html", "x{}"}, {"b.html", "x{}"}, {"c.html", "x{}"}});
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message(), "IO error: No such file or directory (os error 2)");
-  EXPECT_EQ(read_text("a.html"), "<head><style data-quorvane-critical-css>x{}</style></head>");
-  EXPECT_EQ(read_text("c.html"), "<head></head>");
+  EXPECT_EQ(read_text(wd() / "a.html"), "<head><style data-quorvane-critical-css>x{}</style></head>");
+  EXPECT_EQ(read_text(wd() / "c.html"), "<head></head>");
 }
 
 }  // namespace

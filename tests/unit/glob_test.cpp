@@ -12,7 +12,6 @@
 namespace quorvane {
 namespace {
 namespace fs = std::filesystem;
-using testing_support::CurrentDirGuard;
 using testing_support::TempDir;
 using testing_support::write_text;
 
@@ -34,8 +33,7 @@ class GlobTreeTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(GlobTreeTest, RelativePatternsMatchInByteOrderDepthFirst) {
-  CurrentDirGuard cwd(dir_.path());
+TEST_F(GlobTreeTest, RelativePatternsMatchUnderTheBaseInByteOrderDepthFirst) {
   struct Case {
     std::string pattern;
     std::vector<std::string> expected;
@@ -70,19 +68,49 @@ TEST_F(GlobTreeTest, RelativePatternsMatchInByteOrderDepthFirst) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
-    auto found = glob_paths(c.pattern);
+    auto found = glob_paths(dir_.path(), c.pattern);
     ASSERT_TRUE(found.has_value()) << found.error().text();
     EXPECT_EQ(as_texts(*found), c.expected);
+    // A base written with a closing separator is the same place.
+    auto slashed = glob_paths(dir_.path().native() + "/", c.pattern);
+    ASSERT_TRUE(slashed.has_value());
+    EXPECT_EQ(as_texts(*slashed), c.expected);
   }
 }
 
-TEST_F(GlobTreeTest, AbsolutePatternsGiveAbsolutePaths) {
+TEST_F(GlobTreeTest, ExpansionsUnderTwoBasesShareListingsWithoutMixingThem) {
+  TempDir other;
+  write_text(other.path() / "only-here.txt", "x");
+  write_text(other.path() / "src/other.html", "x");
+  GlobListings listings;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto here = glob_paths(dir_.path(), "src/*.html", &listings);
+    auto there = glob_paths(other.path(), "src/*.html", &listings);
+    ASSERT_TRUE(here.has_value() && there.has_value());
+    EXPECT_EQ(as_texts(*here), (std::vector<std::string>{"src/index.html", "src/z.html"}));
+    EXPECT_EQ(as_texts(*there), std::vector<std::string>{"src/other.html"});
+    auto top = glob_paths(other.path(), "*.txt", &listings);
+    ASSERT_TRUE(top.has_value());
+    EXPECT_EQ(as_texts(*top), std::vector<std::string>{"only-here.txt"});
+  }
+}
+
+TEST_F(GlobTreeTest, AbsolutePatternsGiveAbsolutePathsWhateverTheBase) {
   const std::string root = dir_.path().native();
-  auto found = glob_paths(root + "/src/**/*.html");
+  // A base that does not exist: relative patterns match nothing, absolute ones are unaffected.
+  const fs::path base = dir_.path() / "no-such-dir";
+  for (const char* relative : {"*", "a.html", "**"}) {
+    SCOPED_TRACE(relative);
+    auto none = glob_paths(base, relative);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->empty());
+  }
+  auto found = glob_paths(base, root + "/src/**/*.html");
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(as_texts(*found), (std::vector<std::string>{root + "/src/.dot/in.html", root + "/src/index.html",
                                                         root + "/src/nested/deep.html", root + "/src/z.html"}));
-  auto literal = glob_paths(root + "/a.html");
+  auto literal = glob_paths(base, root + "/a.html");
   ASSERT_TRUE(literal.has_value());
   EXPECT_EQ(as_texts(*literal), (std::vector<std::string>{root + "/a.html"}));
 }
@@ -110,12 +138,12 @@ TEST(GlobPatternTest, RejectsMalformedPatternsWithPositions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
-    auto found = glob_paths(c.pattern);
+    auto found = glob_paths("/", c.pattern);
     ASSERT_FALSE(found.has_value());
     EXPECT_EQ(found.error().position, c.position);
     EXPECT_EQ(found.error().message, c.message);
   }
-  EXPECT_EQ(glob_paths("src/[a").error().text(), "Pattern syntax error near position 4: invalid range pattern");
+  EXPECT_EQ(glob_paths("/", "src/[a").error().text(), "Pattern syntax error near position 4: invalid range pattern");
 }
 
 TEST(GlobPatternTest, MatchesOneName) {
@@ -168,14 +196,13 @@ TEST(GlobWalkTest, LinkCyclesEnd) {
   write_text(r / "loop/sub/g.html", "x");
   fs::create_directory_symlink(".", r / "loop/self");
   fs::create_directory_symlink("..", r / "loop/sub/up");
-  CurrentDirGuard cwd(r);
 
-  auto html = glob_paths("loop/**/*.html");
+  auto html = glob_paths(r, "loop/**/*.html");
   ASSERT_TRUE(html.has_value());
   // A link back to a directory that is being listed is matched but not entered again.
   EXPECT_EQ(as_texts(*html), (std::vector<std::string>{"loop/f.html", "loop/sub/g.html"}));
 
-  auto dirs = glob_paths("loop/**");
+  auto dirs = glob_paths(r, "loop/**");
   ASSERT_TRUE(dirs.has_value());
   EXPECT_EQ(as_texts(*dirs), (std::vector<std::string>{"loop/self", "loop/sub", "loop/sub/up"}));
 }
@@ -186,21 +213,20 @@ TEST(GlobWalkTest, LinksToDirectoriesAreFollowed) {
   write_text(r / "real/a.html", "x");
   fs::create_directory_symlink("real", r / "linked");
   fs::create_symlink("nowhere", r / "broken.html");
-  CurrentDirGuard cwd(r);
-  auto found = glob_paths("**/*.html");
+  auto found = glob_paths(r, "**/*.html");
   ASSERT_TRUE(found.has_value());
   // A broken link is no file; its name still matches a wildcard in its directory listing,
   // and its own name as well, but nothing below it.
   EXPECT_EQ(as_texts(*found), (std::vector<std::string>{"broken.html", "linked/a.html", "real/a.html"}));
   for (const char* pattern : {"broken.html", "b*.html"}) {
     SCOPED_TRACE(pattern);
-    auto literal = glob_paths(pattern);
+    auto literal = glob_paths(r, pattern);
     ASSERT_TRUE(literal.has_value());
     EXPECT_EQ(as_texts(*literal), std::vector<std::string>{"broken.html"});
   }
   for (const char* pattern : {"broken.html/x", "broken.html/*", "broken.html/"}) {
     SCOPED_TRACE(pattern);
-    auto below = glob_paths(pattern);
+    auto below = glob_paths(r, pattern);
     ASSERT_TRUE(below.has_value());
     EXPECT_TRUE(below->empty());
   }
@@ -213,8 +239,7 @@ TEST(GlobWalkTest, UnreadableDirectoriesArePassedOver) {
   write_text(r / "open/a.html", "x");
   write_text(r / "shut/b.html", "x");
   ::chmod((r / "shut").c_str(), 0);
-  CurrentDirGuard cwd(r);
-  auto found = glob_paths("**/*.html");
+  auto found = glob_paths(r, "**/*.html");
   ::chmod((r / "shut").c_str(), 0755);
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(as_texts(*found), (std::vector<std::string>{"open/a.html"}));
@@ -225,8 +250,7 @@ TEST(GlobWalkTest, NamesThatAreNotUtf8NeverMatchAWildcard) {
   const fs::path r = dir.path();
   write_text(r / "ok.txt", "x");
   write_text(r / std::string("bad\xFF.txt"), "x");
-  CurrentDirGuard cwd(r);
-  auto found = glob_paths("*.txt");
+  auto found = glob_paths(r, "*.txt");
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(as_texts(*found), (std::vector<std::string>{"ok.txt"}));
 }
@@ -238,7 +262,7 @@ TEST(GlobWalkTest, EscapedTextMatchesOnlyItself) {
   write_text(r / "ab/in.txt", "x");
   write_text(r / "a[b]xy/in.txt", "x");
   const std::string escaped = glob_escape((r / "a[b]*?").native());
-  auto found = glob_paths(escaped + "/*.txt");
+  auto found = glob_paths("/", escaped + "/*.txt");
   ASSERT_TRUE(found.has_value()) << found.error().text();
   EXPECT_EQ(as_texts(*found), (std::vector<std::string>{(r / "a[b]*?/in.txt").native()}));
 }

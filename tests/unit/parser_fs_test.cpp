@@ -234,7 +234,7 @@ TEST_F(ParserFsTest, FilesReachedAgainAreTakenOnce) {
   write("src/a/b/c/z.html", "class='z'");
   write("src/a/b/c/w.html", "class='w'");
   ASSERT_EQ(::mkfifo((root_ / "src/a/b/pipe").c_str(), 0600), 0);
-  auto found = glob_paths((root_ / "src/**").string());
+  auto found = glob_paths(root_, (root_ / "src/**").string());
   ASSERT_TRUE(found.has_value());
   std::vector<std::string> inputs = *found;
   inputs.push_back("src/a/x.html");   // a file given again by name

@@ -11,7 +11,6 @@ namespace quorvane {
 namespace {
 namespace fs = std::filesystem;
 using testing_support::config_file_in;
-using testing_support::CurrentDirGuard;
 using testing_support::make_undeletable;
 using testing_support::NoticeWatch;
 using testing_support::read_text;
@@ -54,8 +53,6 @@ class ShortenTest : public ::testing::Test {
   }
   fs::path at(const char* name) const { return dir_.path() / name; }
   TempDir dir_;
-  // Input patterns are matched against the process's current directory, the run's working directory.
-  CurrentDirGuard cwd_{dir_.path()};
 };
 
 TEST_F(ShortenTest, RewritesTokensTemplatesAndCountsOccurrences) {

@@ -1,5 +1,5 @@
 // Test helpers shared by the unit tests: a real temporary directory that is removed
-// afterwards, whole-file writes and reads, a scoped change of directory, notices, and more.
+// afterwards, whole-file writes and reads, notices, and more.
 #pragma once
 
 #include <cstdlib>
@@ -25,7 +25,7 @@ class TempDir {
     std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-test-XXXXXX").string();
     const char* made = ::mkdtemp(pattern.data());
     path_ = made ? std::filesystem::path(made) : std::filesystem::path();
-    // Canonical, so that paths built from the current directory compare equal.
+    // Canonical, as a working directory read from the process is (no links in it).
     if (!path_.empty()) path_ = std::filesystem::canonical(path_);
   }
   ~TempDir() {
@@ -51,23 +51,6 @@ inline std::string read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// Makes a directory the current one for the lifetime of the guard.
-class CurrentDirGuard {
- public:
-  explicit CurrentDirGuard(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~CurrentDirGuard() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-  }
-  CurrentDirGuard(const CurrentDirGuard&) = delete;
-  CurrentDirGuard& operator=(const CurrentDirGuard&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
 
 // The notices added to the calling thread's buffer since the watch was made.
 class NoticeWatch {

@@ -95,11 +95,12 @@ void sort_by_name(std::vector<NameValue>& pairs) {
   std::stable_sort(pairs.begin(), pairs.end(), [](const NameValue& a, const NameValue& b) { return a.first < b.first; });
 }
 
-std::vector<std::string> expand_glob_patterns(std::vector<std::string> patterns) {
+std::vector<std::string> expand_glob_patterns(const std::filesystem::path& working_dir,
+                                              std::vector<std::string> patterns) {
   std::vector<std::string> paths;
   GlobListings listings;  // the patterns of one project mostly walk the same tree
   for (const std::string& pattern : patterns) {
-    auto matches = glob_paths(pattern, &listings);
+    auto matches = glob_paths(working_dir, pattern, &listings);
     if (!matches) {
       add_message(fmt::format("Failed to read glob pattern {}: {}", pattern, matches.error().text()));
       continue;
@@ -150,13 +151,14 @@ SharedSpellSet section_spells(const ConfigFsJSON& json) {
   return spells;
 }
 
-std::vector<ConfigFsProject> projects_from_json(std::vector<ConfigFsProjectJSON> records) {
+std::vector<ConfigFsProject> projects_from_json(const std::filesystem::path& working_dir,
+                                                std::vector<ConfigFsProjectJSON> records) {
   std::vector<ConfigFsProject> projects;
   projects.reserve(records.size());
   for (auto& project : records) {
     projects.push_back(ConfigFsProject{
         .project_name = std::move(project.project_name),
-        .input_paths = expand_glob_patterns(std::move(project.input_paths)),
+        .input_paths = expand_glob_patterns(working_dir, std::move(project.input_paths)),
         .output_dir_path = std::move(project.output_dir_path),
         .single_output_file_name = std::move(project.single_output_file_name),
     });
@@ -176,11 +178,12 @@ std::vector<ConfigFsShared> shared_from_json(std::vector<ConfigFsSharedJSON> rec
   return sections;
 }
 
-std::vector<ConfigFsCritical> critical_from_json(std::vector<ConfigFsCriticalJSON> records) {
+std::vector<ConfigFsCritical> critical_from_json(const std::filesystem::path& working_dir,
+                                                 std::vector<ConfigFsCriticalJSON> records) {
   std::vector<ConfigFsCritical> sections;
   for (auto& section : records) {
     // The HTML paths are expanded before the blocks are read, as their notices come first.
-    auto html_paths = expand_glob_patterns(std::move(section.file_to_inline_paths));
+    auto html_paths = expand_glob_patterns(working_dir, std::move(section.file_to_inline_paths));
     sections.push_back(ConfigFsCritical{
         .file_to_inline_paths = std::move(html_paths),
         .styles = std::move(section.styles),
@@ -205,16 +208,17 @@ Result<ScrollMap> scrolls_from_json(const std::vector<ConfigFsScrollJSON>& recor
   return map;
 }
 
-// The configuration file's records as the run's configuration, before the files beside it.
-// The steps run in this order because the glob notices of the projects come before those of
-// the critical sections, and both before a scroll's error.
-Result<ConfigFs> config_from_json(ConfigFsJSON json) {
+// The configuration file's records as the run's configuration, before the files beside it;
+// the patterns are matched against the working directory. The steps run in this order because
+// the glob notices of the projects come before those of the critical sections, and both before
+// a scroll's error.
+Result<ConfigFs> config_from_json(const std::filesystem::path& working_dir, ConfigFsJSON json) {
   ConfigFs config;
   config.shared_spells = section_spells(json);
   if (json.variables) config.variables = sorted_pairs(std::move(*json.variables));
-  config.projects = projects_from_json(std::move(json.projects));
+  config.projects = projects_from_json(working_dir, std::move(json.projects));
   if (json.shared) config.shared = shared_from_json(std::move(*json.shared));
-  if (json.critical) config.critical = critical_from_json(std::move(*json.critical));
+  if (json.critical) config.critical = critical_from_json(working_dir, std::move(*json.critical));
   if (json.scrolls) {
     auto scrolls = scrolls_from_json(*json.scrolls);
     if (!scrolls) return fail(std::move(scrolls.error()));
@@ -233,7 +237,7 @@ Result<ConfigFs> load_config(const std::filesystem::path& working_dir) {
   if (!text) return fail(text.error());
   auto parsed = read_config_json(*text);
   if (!parsed) return fail(EngineError::serialization(std::move(parsed.error())));
-  auto config = config_from_json(std::move(*parsed));
+  auto config = config_from_json(working_dir, std::move(*parsed));
   if (!config) return config;
 
   auto animations = load_custom_animations(working_dir);

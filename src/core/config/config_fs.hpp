@@ -64,7 +64,9 @@ struct ConfigFs {
 Result<ConfigFs> load_config(const std::filesystem::path& working_dir);
 
 // The paths that the glob patterns match, pattern by pattern; a rejected pattern is a notice.
-std::vector<std::string> expand_glob_patterns(std::vector<std::string> patterns);
+// Relative patterns are matched against the working directory and give relative paths.
+std::vector<std::string> expand_glob_patterns(const std::filesystem::path& working_dir,
+                                              std::vector<std::string> patterns);
 
 // The file's custom-property blocks, ":root" standing in for a missing element.
 std::optional<std::vector<ConfigFsCssCustomProperties>> custom_properties_from_json(

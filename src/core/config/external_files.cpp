@@ -53,17 +53,17 @@ Result<bool> for_each_external_file(const fs::path& working_dir, std::string_vie
                                     const ExternalFileNotices& notices, Take take) {
   const auto base = config_base_dir(working_dir);
   if (!base) return fail(base.error());
-  // The directory part is escaped: a working directory whose name holds "[" or "*" is a
-  // place, not a pattern.
-  const std::string pattern = glob_escape(path_to_lossy_utf8(*base / CONFIG_DIR_NAME)) + "/" + std::string(file_pattern);
-  const auto matches = glob_paths(pattern);
+  // The pattern is matched inside the configuration directory, so the directory's own name is
+  // a place, not a pattern, even when it holds "[" or "*".
+  const fs::path config_dir = *base / CONFIG_DIR_NAME;
+  const auto matches = glob_paths(config_dir, file_pattern);
   if (!matches) {
     add_message(fmt::format(fmt::runtime(notices.search_failed), matches.error().text()));
     return false;
   }
   bool loaded = false;
   for (const std::string& found : *matches) {
-    const fs::path match(found);
+    const fs::path match = config_dir / found;
     const std::string name = match.filename().native();
     if (!is_valid_utf8(name)) continue;
     const auto text = read_file_utf8(match);

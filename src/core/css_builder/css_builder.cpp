@@ -138,7 +138,7 @@ Result<std::optional<std::string>> CssBuilder::section_css(const std::optional<s
   std::string css;
   if (auto properties = custom_properties_css(blocks)) css += *properties;
   if (styles) {
-    auto styled = style_section_css(css_generator_, config_->scrolls, *styles);
+    auto styled = style_section_css(css_generator_, config_->scrolls, *styles, *current_dir_);
     if (!styled) return fail(std::move(styled.error()));
     css += *styled;
   }
@@ -208,9 +208,9 @@ Status CssBuilder::build() const {
   }
 
   // Phase B: the writes, in order; the first failure stops the rest.
-  if (auto written = write_output_files(project_outputs); !written) return written;
+  if (auto written = write_output_files(*current_dir_, project_outputs); !written) return written;
   if (shared_outputs) {
-    if (auto written = write_output_files(*shared_outputs); !written) return written;
+    if (auto written = write_output_files(*current_dir_, *shared_outputs); !written) return written;
   }
   if (config_->lock.value_or(false)) {
     std::vector<OutputCss> all = project_outputs;

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_regular_file(const fs::path& path) {
+bool names_regular_file(const fs::path& path) {
   // A text with a NUL byte names no file; the system call would see only the part before it.
   if (path.native().find('\0') != std::string::npos) return false;
   struct stat st {};
@@ -78,14 +78,14 @@ std::string remove_critical_blocks(std::string_view html) {
 }
 
 Result<std::string> style_section_css(const CssGenerator& generator, const std::optional<ScrollMap>& scrolls,
-                                      const std::vector<std::string>& entries) {
+                                      const std::vector<std::string>& entries, const fs::path& working_dir) {
   std::unordered_set<std::string_view> seen;
   std::vector<Spell> spells;
   std::string file_texts;
   for (const std::string& entry : entries) {
     if (!seen.insert(entry).second) continue;
-    if (is_regular_file(entry)) {
-      auto text = read_file_utf8(entry);
+    if (const fs::path file = working_dir / entry; names_regular_file(file)) {
+      auto text = read_file_utf8(file);
       if (!text) {
         // The read error's own text, without the engine's "IO error: " prefix.
         return fail(EngineError::invalid_input(fmt::format("Error reading file {}; {}", entry, text.error().text())));
@@ -115,7 +115,8 @@ namespace {
 // then released (its blocks freed) on a closing thread, not on the thread that renames.
 class SheetWrites {
  public:
-  SheetWrites(const std::vector<OutputCss>& outputs, std::size_t threads) : outputs_(outputs), slots_(outputs.size()) {
+  SheetWrites(const fs::path& working_dir, const std::vector<OutputCss>& outputs, std::size_t threads)
+      : working_dir_(working_dir), outputs_(outputs), slots_(outputs.size()) {
     closer_ = std::make_unique<ThreadPool>(2);
     pool_ = std::make_unique<ThreadPool>(threads);
     constexpr std::size_t BATCH = 16;
@@ -185,7 +186,7 @@ class SheetWrites {
       next_.wait(next, std::memory_order_acquire);
     }
     if (!stopped_.load(std::memory_order_relaxed)) {
-      const fs::path path(outputs_[i].path);
+      const fs::path path = working_dir_ / outputs_[i].path;
       const fs::path parent = path.parent_path();
       struct stat st {};
       if (::stat(parent.empty() ? "." : parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -202,6 +203,7 @@ class SheetWrites {
     slot.done.notify_one();
   }
 
+  const fs::path& working_dir_;
   const std::vector<OutputCss>& outputs_;
   std::vector<Slot> slots_;
   std::atomic<bool> stopped_{false};
@@ -212,28 +214,39 @@ class SheetWrites {
   std::unique_ptr<ThreadPool> pool_;
 };
 
+// The writers name the path they were handed, joined to the working directory; an output's
+// error names the output as configured.
+IoStatus named_as_configured(IoStatus status, const fs::path& path, const std::string& configured) {
+  if (status || status.error().os_error) return status;
+  if (status.error().description != not_regular_file_error(path).description) return status;
+  return io_failure(not_regular_file_error(configured));
+}
+
 }  // namespace
 
-Status write_output_files(const std::vector<OutputCss>& outputs) {
+Status write_output_files(const fs::path& working_dir, const std::vector<OutputCss>& outputs) {
   std::unordered_set<std::string> swept;
   QV_PHASE(Write);
   constexpr std::size_t MIN_STAGED = 8;  // fewer sheets than this are written on the calling thread
   const std::size_t threads = std::min<std::size_t>(available_cpu_count(), 8);
   std::optional<SheetWrites> staged;
-  if (outputs.size() >= MIN_STAGED && threads > 1) staged.emplace(outputs, threads);
+  if (outputs.size() >= MIN_STAGED && threads > 1) staged.emplace(working_dir, outputs, threads);
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const OutputCss& output = outputs[i];
-    const fs::path path(output.path);
+    const fs::path configured(output.path);
+    const fs::path path = working_dir / configured;
     const fs::path parent = path.parent_path();
-    if (!parent.empty() && path.has_filename()) {
+    if (configured.has_parent_path() && configured.has_filename()) {
       if (auto made = create_dir_all(parent); !made) return made;
     }
     if (swept.insert(parent.native()).second) remove_stale_temporaries(parent.empty() ? fs::path(".") : parent);
     std::optional<IoResult<StagedFile>> ready = staged ? staged->take(i) : std::nullopt;
     if (!ready) {
-      if (auto written = write_generated_file(path, output.css); !written) return written;
+      if (auto written = write_generated_file(path, output.css); !written) {
+        return named_as_configured(std::move(written), path, output.path);
+      }
     } else {
-      if (!*ready) return IoStatus(io_failure(std::move(ready->error())));
+      if (!*ready) return named_as_configured(io_failure(std::move(ready->error())), path, output.path);
       if (auto published = publish_staged_file(**ready); !published) return published;
     }
     if (staged) staged->finished(i);

@@ -28,11 +28,13 @@ std::string critical_style_tag(std::string_view css);
 std::string remove_critical_blocks(std::string_view html);
 
 // The optimised CSS of a section's styles: spell rules first, then the texts of file entries.
+// An entry is a file entry when it names a regular file, a relative one under the working directory.
 Result<std::string> style_section_css(const CssGenerator& generator, const std::optional<ScrollMap>& scrolls,
-                                      const std::vector<std::string>& entries);
+                                      const std::vector<std::string>& entries, const std::filesystem::path& working_dir);
 
-// Writes each (path, CSS) pair in order, creating missing parent directories.
-Status write_output_files(const std::vector<OutputCss>& outputs);
+// Writes each (path, CSS) pair in order, creating missing parent directories; a relative path
+// is written under the working directory and named as given in errors.
+Status write_output_files(const std::filesystem::path& working_dir, const std::vector<OutputCss>& outputs);
 
 // Replaces earlier injected blocks in each HTML file by the new block before its last "</head>".
 // A page keeps its owner, mode and links; one deleted meanwhile stays deleted (with a notice),
