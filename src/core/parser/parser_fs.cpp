@@ -1,7 +1,7 @@
-// Walks of project input paths. Kinds are taken from stat (links followed); each directory on
-// the current walk path is remembered by device and inode, so a link back to an ancestor is
-// reported as an invalid path instead of being walked again and again. Files are read and
-// scanned on a pool of threads and merged back in walk order.
+// Walks of project input paths, on the platform's directory walk: kinds from stat (links
+// followed), and a link back to a directory of the current walk path is reported as an invalid
+// path instead of being walked again and again. Files are read and scanned on a pool of threads
+// and merged back in walk order.
 #include "core/parser/parser_fs.hpp"
 
 #include <algorithm>
@@ -94,7 +94,7 @@ enum class ScanMode {
 // One file to read and scan, possibly on another thread.
 struct Job {
   std::string path;  // text, so that files waiting in the walk cost little memory
-  DeviceInode id{};       // the file's device and inode, from the walk's own stat
+  DeviceInode id{};  // the file's device and inode, from the walk's own stat
   std::atomic<bool> done{false};
   std::optional<EngineError> error;
   std::vector<std::string> notices;  // added while scanning on a worker thread
