@@ -3,8 +3,6 @@
 #include "commands/shorten.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,6 +17,7 @@
 #include "core/parser/parser_base.hpp"
 #include "core/spell/property_names.hpp"
 #include "core/spell/spell.hpp"
+#include "platform/dir_walk.hpp"
 #include "platform/files.hpp"
 #include "platform/text.hpp"
 #include "platform/user_file.hpp"
@@ -275,58 +274,33 @@ Status shorten_file(const fs::path& path, const std::optional<ScrollMap>& scroll
   return fail(kept_changing_error(path));
 }
 
-// Directories on the current walk path, by device and inode, so that a link back to an
-// ancestor is not entered again.
-struct DirKey {
-  dev_t dev;
-  ino_t ino;
-  bool operator==(const DirKey&) const = default;
-};
+// Every regular file below the path goes to the list, in walk order; a path that names nothing
+// to walk is passed over without a notice, as is a directory already on the walk path.
+struct FileCollector {
+  std::vector<fs::path>& files;
+  std::optional<IoError> error;
 
-Status collect_files_guarded(const fs::path& path, std::vector<fs::path>& files, std::vector<DirKey>& walk) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  if (S_ISREG(st.st_mode)) {
-    files.push_back(path);
-    return {};
+  bool file(std::string path, const PathInfo&) {
+    files.emplace_back(std::move(path));
+    return true;
   }
-  if (!S_ISDIR(st.st_mode)) return {};
-  const DirKey key{st.st_dev, st.st_ino};
-  for (const DirKey& k : walk) {
-    if (k == key) return {};
+  bool invalid(const std::string&) const { return true; }
+  bool enter_directory(const DeviceInode&) const { return true; }
+  void left_directory(const DeviceInode&) const {}
+  bool unlisted(const std::string&, IoError failure) {
+    error = std::move(failure);
+    return false;
   }
-  DIR* dir = ::opendir(path.c_str());
-  if (!dir) return fail(EngineError::io_errno(errno));
-  std::vector<fs::path> entries;
-  for (;;) {
-    errno = 0;
-    dirent* entry = ::readdir(dir);
-    if (!entry) {
-      const int code = errno;
-      if (code != 0) {
-        ::closedir(dir);
-        return fail(EngineError::io_errno(code));
-      }
-      break;
-    }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == ".." || is_engine_temporary_name(name)) continue;
-    entries.push_back(path / name);
-  }
-  ::closedir(dir);
-  walk.push_back(key);
-  for (const fs::path& entry : entries) {
-    if (auto walked = collect_files_guarded(entry, files, walk); !walked) return walked;
-  }
-  walk.pop_back();
-  return {};
-}
+  std::string entry_path(const std::string& dir, const std::string& name) const { return join_path(dir, name); }
+};
 
 }  // namespace
 
 Status collect_files_recursive(const fs::path& path, std::vector<fs::path>& files) {
-  std::vector<DirKey> walk;
-  return collect_files_guarded(path, files, walk);
+  FileCollector collector{files, std::nullopt};
+  walk_tree(path.native(), collector);
+  if (collector.error) return fail(std::move(*collector.error));
+  return {};
 }
 
 std::string format_byte_size(std::int64_t bytes) {

@@ -20,7 +20,8 @@ struct ShortenStats {
 // Rewrites every project's source files under the working directory.
 Status shorten(const std::filesystem::path& working_dir);
 
-// Appends every regular file below the path (depth first, directory order as listed).
+// Appends every regular file below the path: depth first, each directory's entries sorted by name
+// bytes, links followed but never round an ancestor; a path with a NUL byte names nothing.
 Status collect_files_recursive(const std::filesystem::path& path, std::vector<std::filesystem::path>& files);
 
 // "0 B", "1.50 KB", "-2.00 KB": two decimals, exact halves to the even hundredth.

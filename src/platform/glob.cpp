@@ -3,8 +3,6 @@
 #include "platform/glob.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -13,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/files.hpp"
+#include "platform/dir_walk.hpp"
 #include "platform/unicode.hpp"
 #include "platform/phase_timer.hpp"
 
@@ -193,37 +191,11 @@ bool GlobPattern::matches(std::string_view name) const {
   return t == tokens_.size();
 }
 
-namespace {
-
-struct DirIdentity {
-  dev_t device;
-  ino_t inode;
-  std::size_t component;
-  bool operator==(const DirIdentity&) const = default;
-};
-
-// A path joined as std::filesystem joins one name onto it: nothing before a name when the
-// path is empty, no second separator after one that ends it.
-std::string join(const std::string& path, std::string_view name) {
-  std::string out;
-  out.reserve(path.size() + 1 + name.size());
-  out = path;
-  if (!out.empty() && out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
-
-}  // namespace
-
 // One directory listed by the walks: the entries (temporaries left out) sorted by name, or none
 // when the directory could not be read.
 struct GlobListings::Listing {
-  struct Entry {
-    std::string name;
-    bool maybe_dir;  // a directory, or a link or an entry of unknown type (only stat can tell)
-  };
   bool readable = false;
-  std::vector<Entry> entries;
+  std::vector<DirEntry> entries;
 };
 
 GlobListings::GlobListings() = default;
@@ -234,30 +206,10 @@ const GlobListings::Listing& GlobListings::list(const std::string& os_path) {
   if (!inserted) return *at->second;
   at->second = std::make_unique<Listing>();
   Listing& listing = *at->second;
-  DIR* dir = ::opendir(os_path.c_str());
-  if (!dir) return listing;
-  bool failed = false;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (!entry) {
-      failed = errno != 0;
-      break;
-    }
-    const std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    if (is_engine_temporary_name(name)) continue;
-    const bool maybe_dir = entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
-    listing.entries.push_back(Listing::Entry{std::string(name), maybe_dir});
+  if (IoResult<std::vector<DirEntry>> entries = sorted_directory(os_path)) {
+    listing.entries = std::move(*entries);
+    listing.readable = true;
   }
-  ::closedir(dir);
-  if (failed) {
-    listing.entries.clear();
-    return listing;
-  }
-  std::sort(listing.entries.begin(), listing.entries.end(),
-            [](const Listing::Entry& a, const Listing::Entry& b) { return a.name < b.name; });
-  listing.readable = true;
   return listing;
 }
 
@@ -270,7 +222,11 @@ class GlobWalker {
  public:
   GlobWalker(std::vector<GlobPattern> components, bool require_dir, const std::filesystem::path& base_dir,
              GlobListings& listings)
-      : components_(std::move(components)), require_dir_(require_dir), base_(base_dir.native()), listings_(listings) {
+      : components_(std::move(components)),
+        require_dir_(require_dir),
+        base_(base_dir.native()),
+        listings_(listings),
+        walk_paths_(components_.size()) {
     if (!base_.empty() && base_.back() != '/') base_ += '/';
     // Relative paths are looked up from the base directory, opened once: each call takes the
     // pattern's own text, with no joined copy. A base that cannot be opened matches nothing.
@@ -321,7 +277,7 @@ class GlobWalker {
       // No wildcard: no listing needed, only a test for that one name. A link counts even
       // when it leads nowhere, as it does when a wildcard finds it in a listing.
       const bool special = *literal == "." || *literal == "..";
-      std::string next = join(path, *literal);
+      std::string next = join_path(path, *literal);
       struct stat st {};
       const bool found = special ? is_dir(path) : stat_path(next, st) || lstat_path(next, st);
       if (!found) return;
@@ -337,15 +293,18 @@ class GlobWalker {
     const GlobListings::Listing& listing = listings_.list(listing_path(path));
     if (!listing.readable) return;  // an unreadable directory is passed over
 
-    // While a `**` lists a directory, remember it so that a link back to it is not descended again.
-    std::optional<DirIdentity> identity;
+    // While a `**` lists a directory, it is on that `**`'s walk path, so that a link back to it
+    // is not descended again.
+    bool entered = false;
     if (pattern.is_recursive()) {
       struct stat st {};
-      if (stat_path(path, st)) identity = DirIdentity{st.st_dev, st.st_ino, index};
+      if (stat_path(path, st)) {
+        walk_paths_[index].enter(DeviceInode{st.st_dev, st.st_ino});
+        entered = true;
+      }
     }
-    if (identity) active_.push_back(*identity);
-    for (const auto& entry : listing.entries) visit(path, entry.name, entry.maybe_dir, index);
-    if (identity) active_.pop_back();
+    for (const DirEntry& entry : listing.entries) visit(path, entry.name, entry.maybe_dir, index);
+    if (entered) walk_paths_[index].leave();
   }
 
   // One listed entry of the directory `parent`, to be matched against component index.
@@ -359,7 +318,7 @@ class GlobWalker {
       ++last_recursive;
     }
     struct stat st {};
-    const bool dir = maybe_dir && stat_path(join(parent, name), st) && S_ISDIR(st.st_mode);
+    const bool dir = maybe_dir && stat_path(join_path(parent, name), st) && S_ISDIR(st.st_mode);
     if (!dir) {
       // A file ends a `**` run: it must match what follows the run.
       if (!is_last(last_recursive)) match_name(parent, name, last_recursive + 1);
@@ -367,14 +326,13 @@ class GlobWalker {
     }
     // A directory matches a trailing `**` itself, or is tried against what follows the run,
     // before its own entries are gone through with the same `**`.
-    const std::string path = join(parent, name);
+    const std::string path = join_path(parent, name);
     if (is_last(last_recursive)) {
       found_.push_back(path);
     } else {
       match_name(parent, name, last_recursive + 1);
     }
-    const DirIdentity identity{st.st_dev, st.st_ino, last_recursive};
-    if (std::find(active_.begin(), active_.end(), identity) != active_.end()) return;
+    if (walk_paths_[last_recursive].holds(DeviceInode{st.st_dev, st.st_ino})) return;
     fill(last_recursive, path);
   }
 
@@ -382,9 +340,9 @@ class GlobWalker {
     if (!is_valid_utf8(name)) return;
     if (!components_[index].matches(name)) return;
     if (is_last(index)) {
-      emit(join(parent, name));
+      emit(join_path(parent, name));
     } else {
-      fill(index + 1, join(parent, name));
+      fill(index + 1, join_path(parent, name));
     }
   }
 
@@ -394,7 +352,7 @@ class GlobWalker {
   int base_fd_ = AT_FDCWD;
   GlobListings& listings_;
   std::vector<std::string> found_;
-  std::vector<DirIdentity> active_;
+  std::vector<WalkPath> walk_paths_;  // one per component: each `**` keeps its own
 };
 
 }  // namespace

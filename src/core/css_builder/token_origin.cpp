@@ -3,19 +3,16 @@
 #include "core/css_builder/token_origin.hpp"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 #include <fmt/format.h>
 
 #include "core/parser/parser_base.hpp"
+#include "platform/dir_walk.hpp"
 #include "platform/files.hpp"
 
 namespace quorvane {
 namespace fs = std::filesystem;
 namespace {
-
-// The directories on the search's path, told apart as the walks tell files apart.
-using DirId = InputFileId;
 
 std::string display_path(const fs::path& path, const fs::path& current_dir) {
   const fs::path relative = path.lexically_relative(current_dir);
@@ -23,41 +20,36 @@ std::string display_path(const fs::path& path, const fs::path& current_dir) {
   return path_to_lossy_utf8(path);
 }
 
-std::optional<std::string> search(const ParserFs& parser_fs, const fs::path& path, std::string_view token,
-                                  std::vector<DirId>& walk) {
-  if (path.native().find('\0') != std::string::npos) return std::nullopt;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  if (S_ISREG(st.st_mode)) {
-    auto text = read_file_utf8(path);
-    if (!text) return std::nullopt;
+// The search stops at the first file that holds the token; what cannot be read or walked is
+// passed over.
+struct TokenSearch {
+  const ParserFs& parser_fs;
+  std::string_view token;
+  std::optional<std::string> found;
+
+  bool file(std::string path, const PathInfo&) {
+    auto text = read_file_utf8(fs::path(path));
+    if (!text) return true;
     const std::vector<std::string> tokens = collect_classes_of_text(parser_fs.parser, *text);
-    if (std::ranges::find(tokens, token) == tokens.end()) return std::nullopt;
-    return display_path(path, parser_fs.current_dir);
+    if (std::ranges::find(tokens, token) == tokens.end()) return true;
+    found = display_path(fs::path(path), parser_fs.current_dir);
+    return false;
   }
-  if (!S_ISDIR(st.st_mode)) return std::nullopt;
-  const DirId id{st.st_dev, st.st_ino};
-  if (std::ranges::find(walk, id) != walk.end()) return std::nullopt;
-  auto entries = sorted_dir_entries(path);
-  if (!entries) return std::nullopt;
-  walk.push_back(id);
-  for (const fs::path& entry : *entries) {
-    if (auto found = search(parser_fs, entry, token, walk)) {
-      walk.pop_back();
-      return found;
-    }
-  }
-  walk.pop_back();
-  return std::nullopt;
-}
+  bool invalid(const std::string&) const { return true; }
+  bool enter_directory(const DeviceInode&) const { return true; }
+  void left_directory(const DeviceInode&) const {}
+  bool unlisted(const std::string&, IoError) const { return true; }
+  std::string entry_path(const std::string& dir, const std::string& name) const { return join_path(dir, name); }
+};
 
 }  // namespace
 
 std::optional<std::string> first_file_with_token(const ParserFs& parser_fs, const std::vector<std::string>& inputs,
                                                  std::string_view token) {
+  TokenSearch search{parser_fs, token, std::nullopt};
   for (const std::string& input : inputs) {
-    std::vector<DirId> walk;
-    if (auto found = search(parser_fs, parser_fs.current_dir / fs::path(input), token, walk)) return found;
+    walk_tree((parser_fs.current_dir / fs::path(input)).native(), search);
+    if (search.found) return search.found;
   }
   return std::nullopt;
 }

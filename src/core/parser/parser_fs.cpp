@@ -1,7 +1,7 @@
-// Walks of project input paths. Kinds are taken from stat (links followed); each directory on
-// the current walk path is remembered by device and inode, so a link back to an ancestor is
-// reported as an invalid path instead of being walked again and again. Files are read and
-// scanned on a pool of threads and merged back in walk order.
+// Walks of project input paths, on the platform's directory walk: kinds from stat (links
+// followed), and a link back to a directory of the current walk path is reported as an invalid
+// path instead of being walked again and again. Files are read and scanned on a pool of threads
+// and merged back in walk order.
 #include "core/parser/parser_fs.hpp"
 
 #include <algorithm>
@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
 #include <unordered_set>
 #include <utility>
 
@@ -29,52 +28,19 @@ namespace quorvane {
 namespace fs = std::filesystem;
 namespace {
 
-struct DirId {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const DirId&) const = default;
-};
-
-struct DirIdHash {
-  std::size_t operator()(const DirId& id) const {
-    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 0x9E3779B97F4A7C15ull ^
-                                      static_cast<std::uint64_t>(id.device));
-  }
-};
-
 // A file as the walks tell files apart: the file itself and the name it was reached by, since
 // the name gives the per-file output path.
 struct FileKey {
-  DirId id;
+  DeviceInode id;
   std::string name;
   bool operator==(const FileKey&) const = default;
 };
 
 struct FileKeyHash {
   std::size_t operator()(const FileKey& key) const {
-    return DirIdHash()(key.id) ^ std::hash<std::string>()(key.name);
+    return DeviceInodeHash()(key.id) ^ std::hash<std::string>()(key.name);
   }
 };
-
-// The directories being walked, outermost first.
-using WalkPath = std::vector<DirId>;
-
-enum class PathKind { File, Directory, Other };
-
-struct PathInfo {
-  PathKind kind = PathKind::Other;
-  DirId id{};
-};
-
-PathInfo examine(const fs::path& path) {
-  // A path with a NUL byte names no file: the system call would see only the part before it.
-  if (path.native().find('\0') != std::string::npos) return {};
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  if (S_ISREG(st.st_mode)) return {PathKind::File, {st.st_dev, st.st_ino}};
-  if (S_ISDIR(st.st_mode)) return {PathKind::Directory, {st.st_dev, st.st_ino}};
-  return {};
-}
 
 std::string invalid_path_notice(const fs::path& path) {
   return fmt::format("Invalid path: {}", path_to_lossy_utf8(path));
@@ -128,7 +94,7 @@ enum class ScanMode {
 // One file to read and scan, possibly on another thread.
 struct Job {
   std::string path;  // text, so that files waiting in the walk cost little memory
-  DirId id{};        // the file's device and inode, from the walk's own stat
+  DeviceInode id{};  // the file's device and inode, from the walk's own stat
   std::atomic<bool> done{false};
   std::optional<EngineError> error;
   std::vector<std::string> notices;  // added while scanning on a worker thread
@@ -191,7 +157,7 @@ class Walker {
     std::vector<PathInfo> infos(inputs.size());
     const auto one = [&](std::size_t i) {
       const fs::path path = base / fs::path(inputs[i]);
-      infos[i] = examine(path);
+      infos[i] = examine_path(path.native());
       paths[i] = path.native();
     };
     constexpr std::size_t CHUNK = 256;
@@ -254,18 +220,10 @@ class Walker {
     stopping_ = true;
   }
 
-  // Whether a directory reached now is walked: not when it is being walked (a link cycle;
-  // the caller reports it) and not when it was walked whole before.
-  enum class DirState { Walk, OnPath, Done };
-  DirState directory(const DirId& id) const {
-    if (std::ranges::find(walk_, id) != walk_.end()) return DirState::OnPath;
-    return walked_.contains(id) ? DirState::Done : DirState::Walk;
-  }
-  void enter(const DirId& id) { walk_.push_back(id); }
-  void leave() {
-    walked_.insert(walk_.back());
-    walk_.pop_back();
-  }
+  // A directory walked whole before is not walked again; one on the walk path (a link cycle)
+  // never gets here, the walk reports it.
+  bool walked_before(const DeviceInode& id) const { return walked_.contains(id); }
+  void walked_whole(const DeviceInode& id) { walked_.insert(id); }
 
   // Takes up every step left; the first failure, if any.
   Status finish() {
@@ -327,7 +285,7 @@ class Walker {
             error_ = std::move(job.error);
           } else {
             QV_PHASE(Merge);
-            if (files_read_) files_read_->push_back(InputFileId{job.id.device, job.id.inode});
+            if (files_read_) files_read_->push_back(job.id);
             sink_(job, step.output_path);
           }
           break;
@@ -346,78 +304,61 @@ class Walker {
   std::optional<EngineError> error_;
   bool stopping_ = false;
   std::unordered_set<FileKey, FileKeyHash> files_;
-  std::unordered_set<DirId, DirIdHash> walked_;
-  WalkPath walk_;
+  std::unordered_set<DeviceInode, DeviceInodeHash> walked_;
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> failed_{false};
   std::unique_ptr<ThreadPool> pool_;  // last, so it is gone before the steps its jobs point into
 };
 
-// Lays down the walk of a per-file project's inputs: each regular file with its own output path,
-// each directory's entries in sorted order.
-void walk_inputs_per_file(Walker& walker, const ParserFs& parser_fs, const std::vector<fs::path>& base_parts,
-                          const std::vector<std::string>& inputs, const fs::path& output_dir, bool top) {
-  // The inputs of a project are examined together, on the pool; entries met by the walk one by one.
-  std::vector<std::string> joined;
-  std::vector<PathInfo> infos;
-  if (top) infos = walker.examine_all(parser_fs.current_dir, inputs, joined);
-  for (std::size_t i = 0; i < inputs.size() && walker.going(); ++i) {
-    const fs::path full = top ? fs::path(joined[i]) : parser_fs.current_dir / fs::path(inputs[i]);
-    const PathInfo info = top ? infos[i] : examine(full);
-    if (info.kind == PathKind::File) {
-      const std::optional<std::string> name = css_file_name(full);
-      if (!name) {
-        walker.failure(EngineError::invalid_path(path_to_lossy_utf8(full)));
-        return;
-      }
-      walker.file(full.native(), info, output_dir / *name);
-      continue;
-    }
-    const Walker::DirState state = info.kind == PathKind::Directory ? walker.directory(info.id) : Walker::DirState::OnPath;
-    if (state == Walker::DirState::Done) continue;
-    if (state == Walker::DirState::OnPath) {
-      walker.notice(invalid_path_notice(full));
-      continue;
-    }
-    auto entries = sorted_dir_entries(full);
-    if (!entries) {
-      walker.failure(std::move(entries.error()));
-      return;
-    }
-    std::vector<std::string> texts;
-    texts.reserve(entries->size());
-    for (const fs::path& entry : *entries) texts.push_back(path_to_lossy_utf8(relative_to_if_under(entry, base_parts)));
-    walker.enter(info.id);
-    walk_inputs_per_file(walker, parser_fs, base_parts, texts, output_dir, false);
-    walker.leave();
-  }
-}
+// What the build's walks share: every path that names nothing the walk takes is reported with a
+// notice, a directory walked whole is not walked again, a listing that fails ends the walk.
+struct BuildVisit {
+  Walker& walker;
 
-// Lays down the walk of one path whose tokens go to a shared list: the file, or every file below
-// the directory.
-void walk_path(Walker& walker, const fs::path& path, const PathInfo& info) {
-  if (info.kind == PathKind::File) {
-    walker.file(path.native(), info);
-    return;
+  bool invalid(const std::string& path) {
+    walker.notice(invalid_path_notice(fs::path(path)));
+    return walker.going();
   }
-  const Walker::DirState state = info.kind == PathKind::Directory ? walker.directory(info.id) : Walker::DirState::OnPath;
-  if (state == Walker::DirState::Done) return;
-  if (state == Walker::DirState::OnPath) {
-    walker.notice(invalid_path_notice(path));
-    return;
+  bool enter_directory(const DeviceInode& id) const { return !walker.walked_before(id); }
+  void left_directory(const DeviceInode& id) { walker.walked_whole(id); }
+  bool unlisted(const std::string&, IoError error) {
+    walker.failure(EngineError(std::move(error)));
+    return false;
   }
-  auto entries = sorted_dir_entries(path);
-  if (!entries) {
-    walker.failure(std::move(entries.error()));
-    return;
+};
+
+// Lays down the walk of a per-file project's paths: each regular file with its own output path,
+// each directory's entries in sorted order, made relative to the working directory when under it
+// and as lossy UTF-8 text (a name that is not UTF-8 then names nothing and is reported).
+struct PerFileVisit : BuildVisit {
+  const fs::path& current_dir;
+  const std::vector<fs::path>& base_parts;
+  const fs::path& output_dir;
+
+  bool file(std::string path, const PathInfo& info) {
+    const std::optional<std::string> name = css_file_name(fs::path(path));
+    if (!name) {
+      walker.failure(EngineError::invalid_path(path_to_lossy_utf8(fs::path(path))));
+      return false;
+    }
+    walker.file(std::move(path), info, output_dir / *name);
+    return walker.going();
   }
-  walker.enter(info.id);
-  for (const fs::path& entry : *entries) {
-    if (!walker.going()) break;
-    walk_path(walker, entry, examine(entry));
+  std::string entry_path(const std::string& dir, const std::string& name) const {
+    const fs::path entry = fs::path(join_path(dir, name));
+    return (current_dir / fs::path(path_to_lossy_utf8(relative_to_if_under(entry, base_parts)))).native();
   }
-  walker.leave();
-}
+};
+
+// Lays down the walk of paths whose tokens go to a shared list: each file, or every file below
+// each directory, by the paths the listings give.
+struct SharedVisit : BuildVisit {
+  bool file(std::string path, const PathInfo& info) {
+    walker.file(std::move(path), info);
+    return walker.going();
+  }
+  std::string entry_path(const std::string& dir, const std::string& name) const { return join_path(dir, name); }
+};
 
 // Merges a scanned file's tokens into a project's list.
 void merge_hashed(const Job& job, TokenList& list) {
@@ -446,7 +387,11 @@ Result<std::vector<FileClasses>> collect_classes_per_file(const ParserFs& parser
     }
     items.push_back(FileClasses{output_path, std::move(classes)});
   }, files_read);
-  walk_inputs_per_file(walker, parser_fs, components(parser_fs.current_dir), inputs, output_dir, true);
+  const std::vector<fs::path> base_parts = components(parser_fs.current_dir);
+  PerFileVisit visit{{walker}, parser_fs.current_dir, base_parts, output_dir};
+  std::vector<std::string> paths;
+  const std::vector<PathInfo> infos = walker.examine_all(parser_fs.current_dir, inputs, paths);
+  for (std::size_t i = 0; i < paths.size() && walker.going(); ++i) walk_tree(std::move(paths[i]), infos[i], visit);
   if (Status walked = walker.finish(); !walked) return fail(std::move(walked.error()));
   return items;
 }
@@ -457,15 +402,10 @@ Result<std::vector<std::string>> collect_project_classes(const ParserFs& parser_
   QV_PHASE(Walk);
   TokenList list;
   Walker walker(parser_fs, ScanMode::Hashed, [&](Job& job, const fs::path&) { merge_hashed(job, list); }, files_read);
+  SharedVisit visit{{walker}};
   std::vector<std::string> paths;
   const std::vector<PathInfo> infos = walker.examine_all(parser_fs.current_dir, inputs, paths);
-  for (std::size_t i = 0; i < paths.size() && walker.going(); ++i) {
-    if (infos[i].kind == PathKind::File) {
-      walker.file(std::move(paths[i]), infos[i]);
-    } else {
-      walk_path(walker, fs::path(paths[i]), infos[i]);
-    }
-  }
+  for (std::size_t i = 0; i < paths.size() && walker.going(); ++i) walk_tree(std::move(paths[i]), infos[i], visit);
   if (Status walked = walker.finish(); !walked) return fail(std::move(walked.error()));
   return list.take();
 }
@@ -482,25 +422,17 @@ Status collect_classes_into(const ParserFs& parser_fs, const fs::path& path, std
       start = end;
     }
   }, files_read);
-  walk_path(walker, path, examine(path));
+  SharedVisit visit{{walker}};
+  walk_tree(path.native(), visit);
   return walker.finish();
 }
 
 Result<std::vector<fs::path>> sorted_dir_entries(const fs::path& path) {
-  std::error_code ec;
-  fs::directory_iterator it(path, ec);
-  if (ec) return fail(io_error_from(ec));
-  // Sorted by names taken once, not by a name made anew on every comparison.
-  std::vector<std::pair<std::string, fs::path>> named;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    std::string name = it->path().filename().native();
-    if (!is_engine_temporary_name(name)) named.emplace_back(std::move(name), it->path());
-  }
-  if (ec) return fail(io_error_from(ec));
-  std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  IoResult<std::vector<DirEntry>> listed = sorted_directory(path.native());
+  if (!listed) return fail(std::move(listed.error()));
   std::vector<fs::path> entries;
-  entries.reserve(named.size());
-  for (auto& [name, entry] : named) entries.push_back(std::move(entry));
+  entries.reserve(listed->size());
+  for (const DirEntry& entry : *listed) entries.push_back(path / entry.name);
   return entries;
 }
 

@@ -2,15 +2,14 @@
 // symbolic links, never re-entering a directory of the current walk path) and scans each file.
 #pragma once
 
-#include <compare>
 #include <filesystem>
 #include <string>
-#include <sys/types.h>
 #include <unordered_set>
 #include <vector>
 
 #include "core/engine_error.hpp"
 #include "core/parser/parser_base.hpp"
+#include "platform/dir_walk.hpp"
 
 namespace quorvane {
 
@@ -23,11 +22,7 @@ struct ParserFs {
 };
 
 // A file that a walk read, by device and inode as the walk found it (links followed).
-struct InputFileId {
-  dev_t device = 0;
-  ino_t inode = 0;
-  auto operator<=>(const InputFileId&) const = default;
-};
+using InputFileId = DeviceInode;
 
 // One input file's output CSS path and its class tokens in first-seen order.
 struct FileClasses {
