@@ -2,6 +2,8 @@
 // CSS error anywhere leaves outputs, the lock file and HTML files untouched.
 #include "core/css_builder/css_builder.hpp"
 
+#include <deque>
+#include <memory>
 #include <unordered_set>
 
 #include "buffer/message_buffer.hpp"
@@ -53,69 +55,81 @@ Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<
 }
 
 Result<std::vector<OutputCss>> CssBuilder::many_sheets(std::vector<OutputSpells>& items) const {
-  // A spell's CSS is generated once and reused in every sheet that has it. All sheets are
-  // made first and optimised in one batch; then each sheet, in order, queues the notices its
-  // generation raised and takes its result, so notices and the first error come as they would
-  // one sheet after the other.
+  // A spell's CSS is generated once and reused in every sheet that has it. Sheets are made a
+  // bounded distance ahead and handed to the optimiser's queue, which may work on them while
+  // later ones are made; then each sheet, in order, queues the notices its generation raised
+  // and takes its result, so notices and the first error come as they would one sheet after
+  // the other, and only the window's sheets are held at once.
   struct Pending {
     std::vector<const SpellCss*> parts;
-    std::optional<std::size_t> text;  // its place among the optimiser texts
+    std::optional<std::string> text;  // the optimiser text, pushed to the queue
     std::size_t notices = 0;
   };
-  css_generator_.optimizer().expect_sheets(items.size());
+  constexpr std::size_t WINDOW = 256;  // sheets made ahead of the one being finished, at most
+  constexpr std::size_t FINISH = 32;   // sheets finished before more are made
+  const std::unique_ptr<OptimizeQueue> queue = css_generator_.optimizer().optimize_queue(items.size());
   SpellCssCache cache;
-  std::vector<Pending> pending;
-  pending.reserve(items.size());
-  std::vector<std::string> texts;
+  std::deque<Pending> pending;
   std::optional<EngineError> stopped;
   std::size_t stopped_notices = 0;
-  {
-    const SpaceNoticeDeferral deferral;
-    for (OutputSpells& item : items) {
-      const std::size_t before = space_notices_raised();
-      auto parts = item.spells.empty() ? cached_parts(css_generator_, item.memo_spells, cache)
-                                       : cached_parts(css_generator_, item.spells, cache);
-      const std::size_t notices = space_notices_raised() - before;
-      if (!parts) {
-        stopped = std::move(parts.error());
-        stopped_notices = notices;
-        break;
-      }
-      Pending next{std::move(*parts), std::nullopt, notices};
-      // The cache holds what the sheet needs from here on, its tokens included.
-      std::vector<Spell>().swap(item.spells);
-      std::vector<const Spell*>().swap(item.memo_spells);
-      auto text = optimizer_text(next.parts, SheetOptions{});
-      if (!text) {
-        stopped = std::move(text.error());
-        stopped_notices = notices;
-        break;
-      }
-      if (*text) {
-        next.text = texts.size();
-        texts.push_back(std::move(**text));
-      }
-      pending.push_back(std::move(next));
-    }
-  }
-  std::vector<Result<std::string>> optimized = css_generator_.optimizer().optimize_all(texts);
-
+  std::size_t made = 0;      // sheets made so far
+  std::size_t finished = 0;  // sheets finished so far
   std::vector<OutputCss> outputs;
-  outputs.reserve(pending.size());
-  for (std::size_t i = 0; i < pending.size(); ++i) {
-    Pending& sheet = pending[i];
-    queue_space_notices(sheet.notices);
-    std::optional<std::string> done;
-    if (sheet.text) done = finished_sheet(sheet.parts, SheetOptions{}, std::move(optimized[*sheet.text]));
-    if (!done) {
-      auto joined = optimize_joined(css_generator_, sheet.parts);
-      if (!joined) {
-        return fail(with_token_origin(std::move(joined.error()), items[i].project,
-                                      [&](std::size_t at) { return sheet.parts[at]->token; }));
-      }
-      done = std::move(*joined);
+  outputs.reserve(items.size());
+
+  const auto make = [&](OutputSpells& item) {
+    const std::size_t before = space_notices_raised();
+    auto parts = item.spells.empty() ? cached_parts(css_generator_, item.memo_spells, cache)
+                                     : cached_parts(css_generator_, item.spells, cache);
+    const std::size_t notices = space_notices_raised() - before;
+    if (!parts) {
+      stopped = std::move(parts.error());
+      stopped_notices = notices;
+      return;
     }
-    outputs.push_back(OutputCss{items[i].output_path, std::move(*done)});
+    Pending next{std::move(*parts), std::nullopt, notices};
+    // The cache holds what the sheet needs from here on, its tokens included.
+    std::vector<Spell>().swap(item.spells);
+    std::vector<const Spell*>().swap(item.memo_spells);
+    auto text = optimizer_text(next.parts, SheetOptions{});
+    if (!text) {
+      stopped = std::move(text.error());
+      stopped_notices = notices;
+      return;
+    }
+    next.text = std::move(*text);
+    pending.push_back(std::move(next));
+    if (pending.back().text) queue->push(*pending.back().text);
+  };
+
+  while (true) {
+    {
+      const SpaceNoticeDeferral deferral;
+      while (!stopped && made < items.size() && made - finished < WINDOW) {
+        make(items[made]);
+        if (!stopped) ++made;
+      }
+    }
+    if (pending.empty()) break;
+    const bool last = stopped || made == items.size();
+    for (std::size_t n = 0; !pending.empty() && (last || n < FINISH); ++n) {
+      Pending& sheet = pending.front();
+      const std::size_t i = finished;
+      queue_space_notices(sheet.notices);
+      std::optional<std::string> done;
+      if (sheet.text) done = finished_sheet(sheet.parts, SheetOptions{}, queue->take());
+      if (!done) {
+        auto joined = optimize_joined(css_generator_, sheet.parts);
+        if (!joined) {
+          return fail(with_token_origin(std::move(joined.error()), items[i].project,
+                                        [&](std::size_t at) { return sheet.parts[at]->token; }));
+        }
+        done = std::move(*joined);
+      }
+      outputs.push_back(OutputCss{items[i].output_path, std::move(*done)});
+      pending.pop_front();
+      ++finished;
+    }
   }
   if (stopped) {
     queue_space_notices(stopped_notices);
