@@ -1,5 +1,6 @@
-// Build orchestration. Nothing is written until every CSS text has been computed, so a
-// CSS error anywhere leaves outputs, the lock file and HTML files untouched.
+// Build orchestration. Nothing is put in place until every CSS text has been computed, so a
+// CSS error anywhere leaves outputs, the lock file and HTML files untouched (sheets staged
+// early are temporaries, removed again).
 #include "core/css_builder/css_builder.hpp"
 
 #include <deque>
@@ -35,13 +36,20 @@ Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<
     const ConfigFsProject& project = config_->projects[index];
     const fs::path output_dir = *current_dir_ / fs::path(project.output_dir_path.value_or(std::string(DEFAULT_OUTPUT_DIR)));
     if (!project.single_output_file_name) {
-      auto files = collect_classes_per_file(parser_fs_, project.input_paths, output_dir, &inputs_read);
-      if (!files) return fail(std::move(files.error()));
-      for (FileClasses& file : *files) {
+      // Each file's tokens become spells as the walk hands them over; an error of the walk still
+      // wins over a spell that failed in an earlier file, as when the walk came first.
+      std::optional<EngineError> failed;
+      auto walked = collect_classes_per_file(parser_fs_, project.input_paths, output_dir, [&](FileClasses file) {
+        if (failed) return;
         auto spells = spells_from_classes(std::move(file.classes), config_->shared_spells, config_->scrolls, memo);
-        if (!spells) return fail(std::move(spells.error()));
+        if (!spells) {
+          failed = std::move(spells.error());
+          return;
+        }
         outputs.push_back(OutputSpells{file.output_path.string(), {}, index, std::move(*spells)});
-      }
+      }, &inputs_read);
+      if (!walked) return fail(std::move(walked.error()));
+      if (failed) return fail(std::move(*failed));
       continue;
     }
     auto tokens = collect_project_classes(parser_fs_, project.input_paths, &inputs_read);
@@ -54,7 +62,7 @@ Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<
   return outputs;
 }
 
-Result<std::vector<OutputCss>> CssBuilder::many_sheets(std::vector<OutputSpells>& items) const {
+Result<std::vector<OutputCss>> CssBuilder::many_sheets(std::vector<OutputSpells>& items, EarlySheets* early) const {
   // A spell's CSS is generated once and reused in every sheet that has it. Sheets are made a
   // bounded distance ahead and handed to the optimiser's queue, which may work on them while
   // later ones are made; then each sheet, in order, queues the notices its generation raised
@@ -127,6 +135,7 @@ Result<std::vector<OutputCss>> CssBuilder::many_sheets(std::vector<OutputSpells>
         done = std::move(*joined);
       }
       outputs.push_back(OutputCss{items[i].output_path, std::move(*done)});
+      if (early != nullptr) early->add(outputs.back());
       pending.pop_front();
       ++finished;
     }
@@ -171,8 +180,11 @@ Status CssBuilder::build() const {
 
   std::vector<OutputCss> project_outputs;
   project_outputs.reserve(output_spells->size());
+  // Many sheets are staged beside their targets as they are made, and put in place in phase B.
+  std::optional<EarlySheets> early;
+  if (output_spells->size() > 1 && stages_sheets_early(output_spells->size())) early.emplace();
   if (output_spells->size() > 1) {
-    auto sheets = many_sheets(*output_spells);
+    auto sheets = many_sheets(*output_spells, early ? &*early : nullptr);
     if (!sheets) return fail(std::move(sheets.error()));
     project_outputs = std::move(*sheets);
   } else {
@@ -222,7 +234,7 @@ Status CssBuilder::build() const {
   }
 
   // Phase B: the writes, in order; the first failure stops the rest.
-  if (auto written = write_output_files(project_outputs); !written) return written;
+  if (auto written = write_output_files(project_outputs, early ? &*early : nullptr); !written) return written;
   if (shared_outputs) {
     if (auto written = write_output_files(*shared_outputs); !written) return written;
   }

@@ -10,6 +10,7 @@
 
 #include "core/config/config_fs.hpp"
 #include "core/config/config_paths.hpp"
+#include "core/css_builder/css_builder_fs.hpp"
 #include "core/css_builder/output_spells.hpp"
 #include "core/css_builder/sheet_assembly.hpp"
 #include "core/css_generator/css_generator_base.hpp"
@@ -39,8 +40,8 @@ class CssBuilder {
   // Per-file outputs take their spells from `memo`, which must outlive them.
   Result<std::vector<OutputSpells>> collect_output_spells(std::vector<InputFileId>& inputs_read, SpellMemo& memo) const;
   // The optimised sheets of several outputs, in order; each item's spells are released once its
-  // sheet is made.
-  Result<std::vector<OutputCss>> many_sheets(std::vector<OutputSpells>& items) const;
+  // sheet is made. With `early`, each sheet is handed to it once made (its text then lives there).
+  Result<std::vector<OutputCss>> many_sheets(std::vector<OutputSpells>& items, EarlySheets* early) const;
   // The error of a failed project sheet, naming the class token and its first file when the
   // optimiser's place in the sheet lies in a spell's rule.
   EngineError with_token_origin(SheetError failed, std::size_t project,

@@ -115,7 +115,8 @@ namespace {
 // then released (its blocks freed) on a closing thread, not on the thread that renames.
 class SheetWrites {
  public:
-  SheetWrites(const std::vector<OutputCss>& outputs, std::size_t threads) : outputs_(outputs), slots_(outputs.size()) {
+  SheetWrites(const std::vector<OutputCss>& outputs, EarlySheets* early, std::size_t threads)
+      : outputs_(outputs), early_(early), slots_(outputs.size()) {
     closer_ = std::make_unique<ThreadPool>(2);
     pool_ = std::make_unique<ThreadPool>(threads);
     constexpr std::size_t BATCH = 16;
@@ -188,8 +189,11 @@ class SheetWrites {
       const fs::path path(outputs_[i].path);
       const fs::path parent = path.parent_path();
       struct stat st {};
-      if (::stat(parent.empty() ? "." : parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        slot.staged = stage_generated_file(path, outputs_[i].css);
+      if (early_ != nullptr) slot.staged = early_->take(i);
+      if (!slot.staged && ::stat(parent.empty() ? "." : parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        slot.staged = stage_generated_file(path, early_ != nullptr ? early_->css(i) : outputs_[i].css);
+      }
+      if (slot.staged) {
         if (*slot.staged && held_.fetch_add(1, std::memory_order_relaxed) < MAX_HELD) {
           slot.replaced = ::open((*slot.staged)->target.c_str(), O_PATH | O_CLOEXEC);
           if (slot.replaced < 0) held_.fetch_sub(1, std::memory_order_relaxed);
@@ -203,6 +207,7 @@ class SheetWrites {
   }
 
   const std::vector<OutputCss>& outputs_;
+  EarlySheets* early_;
   std::vector<Slot> slots_;
   std::atomic<bool> stopped_{false};
   std::atomic<int> held_{0};
@@ -212,15 +217,60 @@ class SheetWrites {
   std::unique_ptr<ThreadPool> pool_;
 };
 
+constexpr std::size_t MIN_STAGED = 8;  // fewer sheets than this are written on the calling thread
+
+std::size_t staging_threads() { return std::min<std::size_t>(available_cpu_count(), 8); }
+
 }  // namespace
 
-Status write_output_files(const std::vector<OutputCss>& outputs) {
+EarlySheets::EarlySheets() : pool_(std::make_unique<ThreadPool>(staging_threads())) {}
+
+EarlySheets::~EarlySheets() {
+  stopped_ = true;
+  pool_.reset();
+  for (Slot& slot : slots_) {
+    if (slot.staged && *slot.staged) discard_staged_file(**slot.staged);
+  }
+}
+
+void EarlySheets::add(OutputCss& output) {
+  Slot& slot = slots_.emplace_back();
+  slot.path = output.path;
+  slot.css = std::move(output.css);
+  output.css.clear();
+  pool_->submit([this, &slot] { stage(slot); });
+}
+
+void EarlySheets::stage(Slot& slot) {
+  if (!stopped_.load(std::memory_order_relaxed)) {
+    const fs::path path(slot.path);
+    const fs::path parent = path.parent_path();
+    struct stat st {};
+    if (::stat(parent.empty() ? "." : parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      slot.staged = stage_generated_file(path, slot.css);
+      std::string().swap(slot.css);
+    }
+  }
+  slot.done.store(true, std::memory_order_release);
+  slot.done.notify_all();
+}
+
+std::optional<IoResult<StagedFile>> EarlySheets::take(std::size_t i) {
+  Slot& slot = slots_[i];
+  slot.done.wait(false, std::memory_order_acquire);
+  return std::exchange(slot.staged, std::nullopt);
+}
+
+const std::string& EarlySheets::css(std::size_t i) const { return slots_[i].css; }
+
+bool stages_sheets_early(std::size_t count) { return count >= MIN_STAGED && staging_threads() > 1; }
+
+Status write_output_files(const std::vector<OutputCss>& outputs, EarlySheets* early) {
   std::unordered_set<std::string> swept;
   QV_PHASE(Write);
-  constexpr std::size_t MIN_STAGED = 8;  // fewer sheets than this are written on the calling thread
-  const std::size_t threads = std::min<std::size_t>(available_cpu_count(), 8);
+  const std::size_t threads = staging_threads();
   std::optional<SheetWrites> staged;
-  if (outputs.size() >= MIN_STAGED && threads > 1) staged.emplace(outputs, threads);
+  if (outputs.size() >= MIN_STAGED && threads > 1) staged.emplace(outputs, early, threads);
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const OutputCss& output = outputs[i];
     const fs::path path(output.path);
@@ -229,9 +279,11 @@ Status write_output_files(const std::vector<OutputCss>& outputs) {
       if (auto made = create_dir_all(parent); !made) return made;
     }
     if (swept.insert(parent.native()).second) remove_stale_temporaries(parent.empty() ? fs::path(".") : parent);
-    std::optional<IoResult<StagedFile>> ready = staged ? staged->take(i) : std::nullopt;
+    std::optional<IoResult<StagedFile>> ready =
+        staged ? staged->take(i) : early != nullptr ? early->take(i) : std::nullopt;
     if (!ready) {
-      if (auto written = write_generated_file(path, output.css); !written) return written;
+      const std::string& css = early != nullptr ? early->css(i) : output.css;
+      if (auto written = write_generated_file(path, css); !written) return written;
     } else {
       if (!*ready) return IoStatus(io_failure(std::move(ready->error())));
       if (auto published = publish_staged_file(**ready); !published) return published;
