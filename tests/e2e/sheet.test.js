@@ -214,3 +214,47 @@ test('among many sheets the first failing one in walk order decides the error', 
   assert.ok(message.endsWith(" (class token 'w=calc(1px' in src/p040.html)"), message);
   assert.equal(fs.existsSync(path.join(dir, 'out')), false);
 });
+
+// A rebuild over sheets of an earlier build, with more sources than the build holds in memory
+// at once: sheets are staged beside their targets while later ones are made.
+function staleOutputs(dir, count) {
+  fs.mkdirSync(path.join(dir, 'out'), { recursive: true });
+  for (let i = 0; i < count; i++) fs.writeFileSync(path.join(dir, 'out', `p${String(i).padStart(3, '0')}.css`), `/* old ${i} */`);
+}
+
+function outputsOf(dir) {
+  const out = path.join(dir, 'out');
+  return Object.fromEntries(fs.readdirSync(out).sort().map((name) => [name, fs.readFileSync(path.join(out, name), 'utf8')]));
+}
+
+test('a rebuild over the sheets of an earlier build writes what a first build writes, with every notice', (t) => {
+  const tokensOf = (i) => [`p=${i % 7}px`, `md__m=${i}px`, ...(i % 100 === 3 ? ['q!c=red m=0;'] : []), ...corpus(i + 7, 6)];
+  const fresh = makeTempDir(t);
+  const again = makeTempDir(t);
+  perFileProject(fresh, manyFiles(600, tokensOf));
+  perFileProject(again, manyFiles(600, tokensOf));
+  staleOutputs(again, 600);
+  const first = runNode("start('build')", { cwd: fresh, env: { NO_COLOR: '1' } });
+  const second = runNode("start('build')", { cwd: again, env: { NO_COLOR: '1' } });
+  assert.equal(withoutElapsed(first.stdout), successOutput(plain, Array(6 * 2).fill(SPACE_NOTICE)));
+  assert.equal(withoutElapsed(second.stdout), withoutElapsed(first.stdout));
+  assert.deepEqual(outputsOf(again), outputsOf(fresh));
+});
+
+test('a rebuild that fails in a late sheet leaves every earlier sheet as it was, and no temporary', (t) => {
+  const dir = makeTempDir(t);
+  perFileProject(dir, manyFiles(600, (i) => {
+    if (i === 450) return ['c=red', 'w=calc(1px'];
+    if (i === 520) return ['1:c=red'];
+    return [`p=${i}px`, 'md__c=red', ...(i % 100 === 3 ? ['q!c=red m=0;'] : [])];
+  }));
+  staleOutputs(dir, 600);
+  const before = outputsOf(dir);
+  const result = runNode("start('build')", { cwd: dir, env: { NO_COLOR: '1' } });
+  const message = result.stdout.split('\n').find((line) => line.includes('Invalid input'));
+  assert.ok(message, result.stdout);
+  assert.ok(message.endsWith(" (class token 'w=calc(1px' in src/p450.html)"), message);
+  assert.equal(result.status, 1);
+  // Every old sheet as it was, and nothing beside them (a staged temporary would show here).
+  assert.deepEqual(outputsOf(dir), before);
+});
