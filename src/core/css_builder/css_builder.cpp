@@ -144,6 +144,7 @@ Result<std::vector<OutputCss>> CssBuilder::many_sheets(std::vector<OutputSpells>
     queue_space_notices(stopped_notices);
     return fail(std::move(*stopped));
   }
+  if (early != nullptr) early->flush();
   return outputs;
 }
 

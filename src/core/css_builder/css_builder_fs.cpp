@@ -238,7 +238,17 @@ void EarlySheets::add(OutputCss& output) {
   slot.path = output.path;
   slot.css = std::move(output.css);
   output.css.clear();
-  pool_->submit([this, &slot] { stage(slot); });
+  unsubmitted_.push_back(&slot);
+  constexpr std::size_t BATCH = 16;
+  if (unsubmitted_.size() >= BATCH) flush();
+}
+
+void EarlySheets::flush() {
+  if (unsubmitted_.empty()) return;
+  pool_->submit([this, batch = std::move(unsubmitted_)] {
+    for (Slot* slot : batch) stage(*slot);
+  });
+  unsubmitted_.clear();
 }
 
 void EarlySheets::stage(Slot& slot) {
@@ -269,16 +279,20 @@ Status write_output_files(const std::vector<OutputCss>& outputs, EarlySheets* ea
   std::unordered_set<std::string> swept;
   QV_PHASE(Write);
   const std::size_t threads = staging_threads();
+  if (early != nullptr) early->flush();
   std::optional<SheetWrites> staged;
   if (outputs.size() >= MIN_STAGED && threads > 1) staged.emplace(outputs, early, threads);
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const OutputCss& output = outputs[i];
     const fs::path path(output.path);
     const fs::path parent = path.parent_path();
-    if (!parent.empty() && path.has_filename()) {
-      if (auto made = create_dir_all(parent); !made) return made;
+    // A directory is made (when missing) and swept before the first sheet written into it.
+    if (swept.insert(parent.native()).second) {
+      if (!parent.empty() && path.has_filename()) {
+        if (auto made = create_dir_all(parent); !made) return made;
+      }
+      remove_stale_temporaries(parent.empty() ? fs::path(".") : parent);
     }
-    if (swept.insert(parent.native()).second) remove_stale_temporaries(parent.empty() ? fs::path(".") : parent);
     std::optional<IoResult<StagedFile>> ready =
         staged ? staged->take(i) : early != nullptr ? early->take(i) : std::nullopt;
     if (!ready) {

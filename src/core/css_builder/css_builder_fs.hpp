@@ -47,8 +47,11 @@ class EarlySheets {
   EarlySheets(const EarlySheets&) = delete;
   EarlySheets& operator=(const EarlySheets&) = delete;
 
-  // Takes the next output's text over (its css is left empty) and stages it on a pool.
+  // Takes the next output's text over (its css is left empty) and stages it on a pool, a few
+  // sheets at a time.
   void add(OutputCss& output);
+  // Hands the sheets added and not yet given to the pool over; take waits only for those given.
+  void flush();
 
   // Waits for the sheet added i-th: its staged file, moved out, or none when it was not staged.
   std::optional<IoResult<StagedFile>> take(std::size_t i);
@@ -66,6 +69,7 @@ class EarlySheets {
   void stage(Slot& slot);
 
   std::deque<Slot> slots_;  // a deque: a slot never moves while the pool fills it
+  std::vector<Slot*> unsubmitted_;
   std::atomic<bool> stopped_{false};
   std::unique_ptr<ThreadPool> pool_;
 };

@@ -17,6 +17,7 @@
 #include "core/config/engine_files.hpp"
 #include "core/config/lock_file.hpp"
 #include "platform/files.hpp"
+#include "platform/thread_pool.hpp"
 
 namespace quorvane {
 namespace fs = std::filesystem;
@@ -65,20 +66,33 @@ Status check_output_clashes(const fs::path& working_dir, const ConfigFs& config,
     }
   }
   struct Resolved {
-    const OutputCss* output;
+    const OutputCss* output = nullptr;
     fs::path path;
     std::optional<FileId> id;
   };
-  std::vector<Resolved> resolved;
-  resolved.reserve(project_outputs.size() + shared_outputs.size());
-  bool any_existing = false;
-  for (const auto list : {project_outputs, shared_outputs}) {
-    for (const OutputCss& output : list) {
+  // Resolving a path takes a few system calls per part of it: many outputs are resolved on a pool.
+  const std::size_t total = project_outputs.size() + shared_outputs.size();
+  std::vector<Resolved> resolved(total);
+  const auto resolve = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const OutputCss& output =
+          i < project_outputs.size() ? project_outputs[i] : shared_outputs[i - project_outputs.size()];
       const fs::path full = working_dir / fs::path(output.path);
-      resolved.push_back(Resolved{&output, comparable_path(full), file_id(full)});
-      any_existing = any_existing || resolved.back().id;
+      resolved[i] = Resolved{&output, comparable_path(full), file_id(full)};
     }
+  };
+  constexpr std::size_t MIN_POOLED = 256;
+  constexpr std::size_t BATCH = 64;
+  const std::size_t threads = std::min<std::size_t>(available_cpu_count(), 8);
+  if (total >= MIN_POOLED && threads > 1) {
+    ThreadPool pool(threads);  // its destructor waits for every batch
+    for (std::size_t from = 0; from < total; from += BATCH) {
+      pool.submit([&resolve, from, to = std::min(total, from + BATCH)] { resolve(from, to); });
+    }
+  } else {
+    resolve(0, total);
   }
+  const bool any_existing = std::ranges::any_of(resolved, [](const Resolved& item) { return item.id.has_value(); });
   // Only an output that exists already can be a file the build read.
   std::vector<InputFileId> read;
   std::set<fs::path> earlier;
