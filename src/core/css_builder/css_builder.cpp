@@ -30,7 +30,11 @@ Result<CssBuilder> CssBuilder::create(const ConfigFs& config, const fs::path& wo
 }
 
 Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<InputFileId>& inputs_read,
-                                                                    SpellMemo& memo) const {
+                                                                    SpellMemo& memo,
+                                                                    std::unique_ptr<OptimizeQueue>& queue) const {
+  // Once a walk has handed this many files over, the build has many sheets to minify: the
+  // optimiser's queue is opened while the walk goes on, so its workers get ready meanwhile.
+  constexpr std::size_t EARLY_QUEUE_SHEETS = 256;
   std::vector<OutputSpells> outputs;
   for (std::size_t index = 0; index < config_->projects.size(); ++index) {
     const ConfigFsProject& project = config_->projects[index];
@@ -47,6 +51,7 @@ Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<
           return;
         }
         outputs.push_back(OutputSpells{file.output_path.string(), {}, index, std::move(*spells)});
+        if (!queue && outputs.size() == EARLY_QUEUE_SHEETS) queue = css_generator_.optimizer().optimize_queue(outputs.size());
       }, &inputs_read);
       if (!walked) return fail(std::move(walked.error()));
       if (failed) return fail(std::move(*failed));
@@ -62,7 +67,8 @@ Result<std::vector<OutputSpells>> CssBuilder::collect_output_spells(std::vector<
   return outputs;
 }
 
-Result<std::vector<OutputCss>> CssBuilder::many_sheets(std::vector<OutputSpells>& items, EarlySheets* early) const {
+Result<std::vector<OutputCss>> CssBuilder::many_sheets(std::vector<OutputSpells>& items, EarlySheets* early,
+                                                       std::unique_ptr<OptimizeQueue>& queue) const {
   // A spell's CSS is generated once and reused in every sheet that has it. Sheets are made a
   // bounded distance ahead and handed to the optimiser's queue, which may work on them while
   // later ones are made; then each sheet, in order, queues the notices its generation raised
@@ -75,7 +81,7 @@ Result<std::vector<OutputCss>> CssBuilder::many_sheets(std::vector<OutputSpells>
   };
   constexpr std::size_t WINDOW = 256;  // sheets made ahead of the one being finished, at most
   constexpr std::size_t FINISH = 32;   // sheets finished before more are made
-  const std::unique_ptr<OptimizeQueue> queue = css_generator_.optimizer().optimize_queue(items.size());
+  if (!queue) queue = css_generator_.optimizer().optimize_queue(items.size());
   SpellCssCache cache;
   std::deque<Pending> pending;
   std::optional<EngineError> stopped;
@@ -176,7 +182,9 @@ Status CssBuilder::build() const {
   // Phase A: every text is computed before anything is written.
   std::vector<InputFileId> inputs_read;
   SpellMemo memo;  // per-file outputs share most of their tokens; their sheets point into it
-  auto output_spells = collect_output_spells(inputs_read, memo);
+  // The optimiser's queue of the per-file sheets; it ends its work when the build returns.
+  std::unique_ptr<OptimizeQueue> queue;
+  auto output_spells = collect_output_spells(inputs_read, memo, queue);
   if (!output_spells) return fail(std::move(output_spells.error()));
 
   std::vector<OutputCss> project_outputs;
@@ -185,7 +193,7 @@ Status CssBuilder::build() const {
   std::optional<EarlySheets> early;
   if (output_spells->size() > 1 && stages_sheets_early(output_spells->size())) early.emplace();
   if (output_spells->size() > 1) {
-    auto sheets = many_sheets(*output_spells, early ? &*early : nullptr);
+    auto sheets = many_sheets(*output_spells, early ? &*early : nullptr, queue);
     if (!sheets) return fail(std::move(sheets.error()));
     project_outputs = std::move(*sheets);
   } else {
