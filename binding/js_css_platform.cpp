@@ -342,30 +342,37 @@ class WorkerMinifyQueue final : public CssMinifyQueue {
   WorkerMinifyQueue& operator=(const WorkerMinifyQueue&) = delete;
 
   void push(std::string_view css) override {
-    sheets_.push_back(css);
-    if (pool_ != nullptr && sheets_.size() - posted_ >= POST_BATCH) post();
+    const bool local = pool_ == nullptr;
+    sheets_.push_back(Entry{css, local});
+    if (local) return;
+    unposted_.push_back(css);
+    if (unposted_.size() >= POST_BATCH) post();
   }
 
   std::expected<std::string, CssLibraryError> take() override {
-    if (fetched_.empty() && pool_ != nullptr) {
-      if (posted_ < sheets_.size()) post();
-      if (pool_ != nullptr) fetch();
-    }
-    const std::string_view css = sheets_.front();
+    const Entry entry = sheets_.front();
     sheets_.pop_front();
     std::optional<std::string> done;
-    if (!fetched_.empty()) {
-      done = std::move(fetched_.front());
-      fetched_.pop_front();
-      --posted_;
-    } else if (posted_ > 0) {
-      --posted_;
+    if (!entry.local) {
+      if (fetched_.empty() && pool_ != nullptr) {
+        if (!unposted_.empty()) post();
+        if (pool_ != nullptr) fetch();
+      }
+      if (!fetched_.empty()) {
+        done = std::move(fetched_.front());
+        fetched_.pop_front();
+      }
     }
     if (done) return std::move(*done);
-    return library_->minify(css, targets_);
+    return library_->minify(entry.css, targets_);
   }
 
  private:
+  struct Entry {
+    std::string_view css;
+    bool local;  // pushed once the workers had given up: minified on the calling thread
+  };
+
   napi_value method(const char* name, napi_value& pool) const {
     if (napi_get_reference_value(env_, pool_, &pool) != napi_ok || pool == nullptr) return nullptr;
     napi_value fn = named(env_, pool, name);
@@ -376,7 +383,8 @@ class WorkerMinifyQueue final : public CssMinifyQueue {
   void give_up() {
     take_exception(env_);
     close();
-    posted_ = fetched_.size();
+    unposted_.clear();
+    outstanding_ = 0;
   }
 
   void close() {
@@ -399,10 +407,10 @@ class WorkerMinifyQueue final : public CssMinifyQueue {
     napi_value pool = nullptr;
     napi_value fn = method("push", pool);
     napi_value list = nullptr;
-    const std::size_t count = sheets_.size() - posted_;
+    const std::size_t count = unposted_.size();
     if (fn == nullptr || napi_create_array_with_length(env_, count, &list) != napi_ok) return give_up();
     for (std::size_t i = 0; i < count; ++i) {
-      const std::string_view css = sheets_[posted_ + i];
+      const std::string_view css = unposted_[i];
       napi_value code = nullptr;
       const napi_status made =
           css.empty() ? napi_create_buffer_copy(env_, 0, nullptr, nullptr, &code)
@@ -414,7 +422,8 @@ class WorkerMinifyQueue final : public CssMinifyQueue {
     }
     napi_value result = nullptr;
     if (napi_call_function(env_, pool, fn, 1, &list, &result) != napi_ok) return give_up();
-    posted_ = sheets_.size();
+    outstanding_ += count;
+    unposted_.clear();
   }
 
   // The results of the next posted sheets, in order.
@@ -422,7 +431,7 @@ class WorkerMinifyQueue final : public CssMinifyQueue {
     HandleScope scope(env_);
     napi_value pool = nullptr;
     napi_value fn = method("take", pool);
-    const std::size_t count = std::min(TAKE_BATCH, posted_ - fetched_.size());
+    const std::size_t count = std::min(TAKE_BATCH, outstanding_);
     if (fn == nullptr || count == 0) return give_up();
     napi_value arg = unsigned_number(env_, static_cast<std::uint32_t>(count));
     napi_value result = nullptr;
@@ -441,15 +450,17 @@ class WorkerMinifyQueue final : public CssMinifyQueue {
       }
       fetched_.push_back(bytes_of(env_, entry));
     }
+    outstanding_ -= count;
   }
 
   const JsCssLibrary* library_;
   napi_env env_;
   napi_ref pool_;
   BrowserTargets targets_;
-  std::deque<std::string_view> sheets_;             // pushed and not taken, oldest first
-  std::size_t posted_ = 0;                          // how many of them the workers have
-  std::deque<std::optional<std::string>> fetched_;  // the results of the first posted ones
+  std::deque<Entry> sheets_;                        // pushed and not taken, oldest first
+  std::vector<std::string_view> unposted_;          // for the workers, not posted yet
+  std::size_t outstanding_ = 0;                     // posted and not fetched
+  std::deque<std::optional<std::string>> fetched_;  // results of posted sheets not taken, in order
 };
 
 }  // namespace
