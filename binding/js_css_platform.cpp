@@ -291,6 +291,23 @@ std::optional<std::string> bytes_of(napi_env env, napi_value value) {
   return std::string(static_cast<const char*>(data), length);
 }
 
+// Frees the memory behind a Uint8Array whose bytes have been copied out: detached, its buffer
+// goes at once instead of at the next garbage collection. A buffer that cannot be detached is
+// left to the collector.
+void release_bytes(napi_env env, napi_value value) {
+  bool is_typed = false;
+  if (value == nullptr || napi_is_typedarray(env, value, &is_typed) != napi_ok || !is_typed) return;
+  napi_typedarray_type type = napi_int8_array;
+  std::size_t length = 0;
+  void* data = nullptr;
+  napi_value buffer = nullptr;
+  std::size_t offset = 0;
+  if (napi_get_typedarray_info(env, value, &type, &length, &data, &buffer, &offset) != napi_ok || buffer == nullptr) {
+    return;
+  }
+  if (napi_detach_arraybuffer(env, buffer) != napi_ok) take_exception(env);
+}
+
 }  // namespace
 
 CssStage css_stage_of_error_kind(std::string_view kind) {
@@ -449,6 +466,7 @@ class WorkerMinifyQueue final : public CssMinifyQueue {
         entry = nullptr;
       }
       fetched_.push_back(bytes_of(env_, entry));
+      release_bytes(env_, entry);
     }
     outstanding_ -= count;
   }

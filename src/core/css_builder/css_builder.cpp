@@ -194,6 +194,7 @@ Status CssBuilder::build() const {
   if (output_spells->size() > 1 && stages_sheets_early(output_spells->size())) early.emplace();
   if (output_spells->size() > 1) {
     auto sheets = many_sheets(*output_spells, early ? &*early : nullptr, queue);
+    queue.reset();  // the workers end here, not after the writes
     if (!sheets) return fail(std::move(sheets.error()));
     project_outputs = std::move(*sheets);
   } else {
