@@ -112,7 +112,8 @@ namespace {
 // directory exists already is staged, so a failed write still leaves every later output and
 // directory as it was: the temporaries staged for them are removed again. A sheet that
 // replaces an existing one keeps the old file open until it is renamed over; the old file is
-// then released (its blocks freed) on a closing thread, not on the thread that renames.
+// then released (its blocks freed) on a closing thread, not on the thread that renames. A sheet
+// staged early (EarlySheets) is taken from there as it was staged.
 class SheetWrites {
  public:
   SheetWrites(const std::vector<OutputCss>& outputs, EarlySheets* early, std::size_t threads)

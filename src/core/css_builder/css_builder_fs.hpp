@@ -1,5 +1,5 @@
 // Style-sheet steps that touch files: shared and critical section styles (file entries
-// read as CSS), writing output files and injecting critical CSS into HTML files.
+// read as CSS), staging and writing output files, and injecting critical CSS into HTML files.
 #pragma once
 
 #include <atomic>
