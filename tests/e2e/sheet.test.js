@@ -258,3 +258,46 @@ test('a rebuild that fails in a late sheet leaves every earlier sheet as it was,
   // Every old sheet as it was, and nothing beside them (a staged temporary would show here).
   assert.deepEqual(outputsOf(dir), before);
 });
+
+// Worker threads that cannot load lightningcss, or whose transform fails on every sheet: every
+// sheet is then minified on the calling thread, with the same bytes, notices and errors.
+const BROKEN_WORKERS = {
+  'cannot load': `if (/lightningcss/.test(request)) throw new Error('no lightningcss here');`,
+  'fail every sheet': `if (/lightningcss/.test(request)) return { transform: () => { throw new Error('broken'); } };`,
+};
+
+function brokenWorkersEnv(dir, how) {
+  const preload = path.join(dir, 'broken-workers.js');
+  fs.writeFileSync(preload, `const { isMainThread } = require('node:worker_threads');
+if (!isMainThread) {
+  const Module = require('node:module');
+  const load = Module._load;
+  Module._load = function (request, ...rest) {
+    ${BROKEN_WORKERS[how]}
+    return load.call(this, request, ...rest);
+  };
+}
+`);
+  return { NO_COLOR: '1', NODE_OPTIONS: `--require ${preload}` };
+}
+
+test('sheets the workers cannot minify come out as the calling thread makes them', (t) => {
+  const tokensOf = (i) => [`p=${i % 7}px`, `md__m=${i}px`, ...(i % 50 === 3 ? ['q!c=red m=0;'] : []), ...corpus(i + 3, 8)];
+  const good = makeTempDir(t);
+  perFileProject(good, manyFiles(300, tokensOf));
+  const expected = runNode("start('build')", { cwd: good, env: { NO_COLOR: '1' } });
+  for (const how of Object.keys(BROKEN_WORKERS)) {
+    const dir = makeTempDir(t);
+    perFileProject(dir, manyFiles(300, tokensOf));
+    staleOutputs(dir, 300);
+    const result = runNode("start('build')", { cwd: dir, env: brokenWorkersEnv(dir, how) });
+    assert.equal(withoutElapsed(result.stdout), withoutElapsed(expected.stdout), how);
+    assert.deepEqual(outputsOf(dir), outputsOf(good), how);
+  }
+  const failing = makeTempDir(t);
+  perFileProject(failing, manyFiles(300, (i) => (i === 270 ? ['c=red', 'w=calc(1px'] : tokensOf(i))));
+  const plainRun = runNode("start('build')", { cwd: failing, env: { NO_COLOR: '1' } });
+  assert.match(plainRun.stdout, /class token 'w=calc\(1px' in src\/p270\.html/);
+  const brokenRun = runNode("start('build')", { cwd: failing, env: brokenWorkersEnv(failing, 'fail every sheet') });
+  assert.equal(brokenRun.stdout, plainRun.stdout);
+});
