@@ -1,7 +1,8 @@
 'use strict';
 // Project sheets over the real lightningcss: media rules of one query grouped and repeated
 // outer selectors stood in for give the very sheet of the plain join; a sheet the library
-// rejects names the class token and its file; a spell reused by many sheets keeps its notices.
+// rejects names the class token and its file; a spell reused by many sheets keeps its notices;
+// rebuilds past the sheets held at once, and workers that fail, leave the same results.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
