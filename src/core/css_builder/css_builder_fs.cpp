@@ -147,7 +147,9 @@ class SheetWrites {
   void finished(std::size_t i) {
     Slot& slot = slots_[i];
     next_.store(i + 1, std::memory_order_release);
-    next_.notify_all();
+    // Waking the staging threads costs a system call; they are woken every few sheets, which
+    // keeps them near enough.
+    if ((i + 1) % WAKE_EVERY == 0) next_.notify_all();
     if (slot.replaced < 0) return;
     to_close_.push_back(std::exchange(slot.replaced, -1));
     if (to_close_.size() >= 32) release();
@@ -163,6 +165,7 @@ class SheetWrites {
  private:
   static constexpr int MAX_HELD = 256;       // replaced files held open at once, at most
   static constexpr std::size_t AHEAD = 192;  // sheets staged ahead of the renames, at most
+  static constexpr std::size_t WAKE_EVERY = 16;
 
   struct Slot {
     std::atomic<bool> done{false};
