@@ -4,6 +4,8 @@
 // files, external scrolls) and every written byte, the lock file, the critical pages, the
 // terminal text (elapsed time masked) and the exit status must agree.
 //
+// Rebuilds over existing sheets (a success, a failing sheet, a failing read) are among them.
+//
 // Usage: node bench/diff_build.mjs OLD_CHECKOUT NEW_CHECKOUT [--files N] [--corpus DIR]
 //   --files N     size of the generated corpus (default 2000); --corpus DIR uses a kv corpus
 //                 made by the peerbench generator instead (a directory holding src/)
@@ -46,7 +48,8 @@ function snapshot(dir) {
 }
 
 // One build of a project laid out in `dir` with the given checkout; what it left behind.
-function build(checkout, dir) {
+// `prepare(dir)`, when given, lays down the outputs of an earlier build first (a rebuild).
+function build(checkout, dir, prepare) {
   fs.rmSync(path.join(dir, 'out'), { recursive: true, force: true });
   fs.rmSync(path.join(dir, 'quorvane/quorvane.lock.json'), { force: true });
   // Critical pages start each build from their first text, kept in pages.orig.
@@ -55,6 +58,7 @@ function build(checkout, dir) {
     fs.rmSync(pages, { recursive: true, force: true });
     fs.cpSync(`${pages}.orig`, pages, { recursive: true });
   }
+  if (prepare) prepare(dir);
   const r = spawnSync(process.execPath, ['-e', `require(${JSON.stringify(checkout)}).start('build')`], {
     cwd: dir, encoding: 'utf8', env: { ...process.env, NO_COLOR: '1' }, maxBuffer: 1 << 26,
   });
@@ -162,11 +166,34 @@ const fifoOutput = (dir) => {
   spawnSync('mkfifo', [path.join(dir, 'fifo/pipe.css')]);
 };
 cases.push(['error shared output', oddProject('bad-shared', single(['src/d0'], { shared: [{ outputPath: 'fifo/pipe.css', styles: ['c=red'] }] }), fifoOutput)]);
+// Rebuilds over the sheets of an earlier build (made by the old checkout, or written here),
+// where sheets can be staged beside their targets while later ones are made: a success, and
+// failures in a sheet past the first few hundred, whose earlier sheets must stay as they were.
+const earlier = (dir) => {
+  const r = spawnSync(process.execPath, ['-e', `require(${JSON.stringify(oldCheckout)}).start('build')`], { cwd: dir, encoding: 'utf8' });
+  if (r.status !== 0) throw new Error(`the earlier build in ${dir} failed:\n${r.stdout}`);
+};
+const oldSheets = (dir) => {
+  fs.mkdirSync(path.join(dir, 'out'), { recursive: true });
+  for (let i = 0; i < 300; i++) fs.writeFileSync(path.join(dir, `out/f${i}.css`), `/* old ${i} */`);
+};
+const cssBad = (dir) => {
+  odd(dir);
+  fs.writeFileSync(path.join(dir, 'src/d5/f292.html'), '<p class="c=red w=calc(1px">');
+  fs.writeFileSync(path.join(dir, 'src/d6/f293.html'), '<p class="1:c=red">');
+};
+const rebuilds = [
+  ['per-file rebuild', project('per-file-again', perFile(globs, { lock: true })), earlier],
+  ['notices per-file rebuild', oddProject('odd-per-file-again', perFile(['src', 'src/d1']), odd), oldSheets],
+  ['css error per-file rebuild', oddProject('css-bad-again', perFile(['src']), cssBad), oldSheets],
+  ['error per-file rebuild', oddProject('bad-per-file-again', perFile(['src']), bad), oldSheets],
+];
+cases.push(...rebuilds);
 
 let differences = 0;
-for (const [name, dir] of cases) {
-  const a = build(oldCheckout, dir);
-  const b = build(newCheckout, dir);
+for (const [name, dir, prepare] of cases) {
+  const a = build(oldCheckout, dir, prepare);
+  const b = build(newCheckout, dir, prepare);
   const same = JSON.stringify(a) === JSON.stringify(b);
   const sheets = Object.keys(b.out).length;
   const last = b.stdout.trim().split('\n').pop().trim();

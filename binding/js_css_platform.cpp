@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <memory>
 #include <thread>
 
 #include <fmt/format.h>
@@ -156,12 +158,17 @@ CssLibraryError library_error(napi_env env, napi_value exception) {
 constexpr std::size_t WORKER_MIN_SHEETS = 64;
 constexpr std::size_t SHEETS_PER_WORKER = 64;
 constexpr unsigned MAX_WORKERS = 4;
+// Sheets are posted to the workers, and their results taken back, this many at a time.
+constexpr std::size_t POST_BATCH = 8;
+constexpr std::size_t TAKE_BATCH = 8;
 
-// A function (options, modulePath, count) -> { run(sheets), close() }. The workers start at
-// once and load lightningcss while the caller goes on. run gives an array of Uint8Array|null
-// by sheet, or null when the workers could not do the work: the calling thread blocks on a
-// shared counter that each worker bumps after posting a result, takes the results with
-// receiveMessageOnPort and feeds each worker two sheets at a time. close terminates them all.
+// A function (options, modulePath, count) -> { push(sheets), take(n), close() }. The workers
+// start at once and load lightningcss while the caller goes on. push posts each sheet (a
+// Uint8Array, copied by the post) at once to the worker with the fewest bytes outstanding, so
+// the workers go on while the caller does other work. take(n) gives the results of the next n
+// sheets in push order (Uint8Array|null each), or null when the workers could not do the work:
+// the calling thread blocks on a shared counter that each worker bumps after posting a result
+// and takes the results with receiveMessageOnPort. close terminates them all.
 constexpr std::string_view WORKER_POOL_SOURCE = R"JS((function (options, modulePath, count) {
   const { Worker, MessageChannel, receiveMessageOnPort } = process.getBuiltinModule('worker_threads');
   const signal = new Int32Array(new SharedArrayBuffer(4));
@@ -196,45 +203,75 @@ constexpr std::string_view WORKER_POOL_SOURCE = R"JS((function (options, moduleP
         stdout: true, stderr: true,
       });
       worker.unref();
-      workers.push({ worker, port: port1 });
+      workers.push({ worker, port: port1, load: 0 });
     }
   } catch (error) {
     close();
     throw error;
   }
   let seen = 0;
-  const run = (sheets) => {
-    if (workers.length === 0) return null;
-    const results = new Array(sheets.length).fill(null);
-    let next = 0;
-    let done = 0;
+  let failed = false;
+  let pushed = 0;
+  let taken = 0;
+  const results = new Map();
+  const costs = new Map();
+  const receive = () => {
+    for (const w of workers) {
+      for (let m = receiveMessageOnPort(w.port); m; m = receiveMessageOnPort(w.port)) {
+        const [id, code] = m.message;
+        if (id < 0) {
+          failed = true;
+          return;
+        }
+        w.load -= costs.get(id);
+        costs.delete(id);
+        results.set(id, code);
+      }
+    }
+  };
+  const push = (sheets) => {
+    if (!failed) receive();
+    for (const code of sheets) {
+      const id = pushed++;
+      if (failed || workers.length === 0) continue;
+      let best = workers[0];
+      for (const w of workers) if (w.load < best.load) best = w;
+      const cost = code.byteLength + 512;
+      best.load += cost;
+      costs.set(id, cost);
+      best.port.postMessage([id, code]);
+    }
+  };
+  const take = (n) => {
+    const end = Math.min(taken + n, pushed);
+    let missing = taken;
     let quiet = 0;
-    const feed = (w) => {
-      if (next < sheets.length) w.port.postMessage([next, sheets[next++]]);
-    };
-    for (const w of workers) { feed(w); feed(w); }
-    while (done < sheets.length) {
+    while (!failed && workers.length > 0) {
+      while (missing < end && results.has(missing)) missing++;
+      if (missing === end) break;
       Atomics.wait(signal, 0, seen, 1000);
       const now = Atomics.load(signal, 0);
       if (now === seen) {
-        if (++quiet >= 60) return null;
+        if (++quiet >= 60) failed = true;
         continue;
       }
       quiet = 0;
       seen = now;
-      for (const w of workers) {
-        for (let m = receiveMessageOnPort(w.port); m; m = receiveMessageOnPort(w.port)) {
-          const [id, code] = m.message;
-          if (id < 0) return null;
-          results[id] = code;
-          done++;
-          feed(w);
-        }
-      }
+      receive();
     }
-    return results;
+    if (failed || workers.length === 0) {
+      failed = true;
+      return null;
+    }
+    const out = new Array(end - taken);
+    for (let id = taken; id < end; id++) {
+      out[id - taken] = results.get(id);
+      results.delete(id);
+    }
+    taken = end;
+    return out;
   };
-  return { run, close };
+  return { push, take, close };
 }))JS";
 
 // The bytes of a Uint8Array or Buffer.
@@ -252,6 +289,23 @@ std::optional<std::string> bytes_of(napi_env env, napi_value value) {
   }
   if (length == 0) return std::string();
   return std::string(static_cast<const char*>(data), length);
+}
+
+// Frees the memory behind a Uint8Array whose bytes have been copied out: detached, its buffer
+// goes at once instead of at the next garbage collection. A buffer that cannot be detached is
+// left to the collector.
+void release_bytes(napi_env env, napi_value value) {
+  bool is_typed = false;
+  if (value == nullptr || napi_is_typedarray(env, value, &is_typed) != napi_ok || !is_typed) return;
+  napi_typedarray_type type = napi_int8_array;
+  std::size_t length = 0;
+  void* data = nullptr;
+  napi_value buffer = nullptr;
+  std::size_t offset = 0;
+  if (napi_get_typedarray_info(env, value, &type, &length, &data, &buffer, &offset) != napi_ok || buffer == nullptr) {
+    return;
+  }
+  if (napi_detach_arraybuffer(env, buffer) != napi_ok) take_exception(env);
 }
 
 }  // namespace
@@ -291,44 +345,167 @@ std::expected<std::string, CssLibraryError> JsCssLibrary::minify(std::string_vie
   return std::string(static_cast<const char*>(data), length);
 }
 
-JsCssLibrary::~JsCssLibrary() { close_workers(); }
+namespace {
 
-void JsCssLibrary::close_workers() const {
-  if (pool_ == nullptr) return;
-  HandleScope scope(env_);
-  napi_value pool = nullptr;
-  if (napi_get_reference_value(env_, pool_, &pool) == napi_ok) {
-    napi_value close = named(env_, pool, "close");
-    napi_value result = nullptr;
-    if (is_type(env_, close, napi_function)) napi_call_function(env_, pool, close, 0, nullptr, &result);
+// The queue over the worker pool. Pushed sheets wait here until POST_BATCH of them are posted
+// together; results come back TAKE_BATCH at a time. Once the pool fails, every sheet it has
+// not given back is minified on the calling thread.
+class WorkerMinifyQueue final : public CssMinifyQueue {
+ public:
+  WorkerMinifyQueue(const JsCssLibrary& library, napi_env env, napi_ref pool, const BrowserTargets& targets)
+      : library_(&library), env_(env), pool_(pool), targets_(targets) {}
+  ~WorkerMinifyQueue() override { close(); }
+  WorkerMinifyQueue(const WorkerMinifyQueue&) = delete;
+  WorkerMinifyQueue& operator=(const WorkerMinifyQueue&) = delete;
+
+  void push(std::string_view css) override {
+    const bool local = pool_ == nullptr;
+    sheets_.push_back(Entry{css, local});
+    if (local) return;
+    unposted_.push_back(css);
+    if (unposted_.size() >= POST_BATCH) post();
   }
-  take_exception(env_);
-  napi_delete_reference(env_, pool_);
-  pool_ = nullptr;
-}
 
-void JsCssLibrary::expect_sheets(std::size_t count, const BrowserTargets& targets) const {
-  if (pool_ != nullptr || count < WORKER_MIN_SHEETS) return;
+  std::expected<std::string, CssLibraryError> take() override {
+    const Entry entry = sheets_.front();
+    sheets_.pop_front();
+    std::optional<std::string> done;
+    if (!entry.local) {
+      if (fetched_.empty() && pool_ != nullptr) {
+        if (!unposted_.empty()) post();
+        if (pool_ != nullptr) fetch();
+      }
+      if (!fetched_.empty()) {
+        done = std::move(fetched_.front());
+        fetched_.pop_front();
+      }
+    }
+    if (done) return std::move(*done);
+    return library_->minify(entry.css, targets_);
+  }
+
+ private:
+  struct Entry {
+    std::string_view css;
+    bool local;  // pushed once the workers had given up: minified on the calling thread
+  };
+
+  napi_value method(const char* name, napi_value& pool) const {
+    if (napi_get_reference_value(env_, pool_, &pool) != napi_ok || pool == nullptr) return nullptr;
+    napi_value fn = named(env_, pool, name);
+    return is_type(env_, fn, napi_function) ? fn : nullptr;
+  }
+
+  // The workers cannot go on: what they have not given back is minified here.
+  void give_up() {
+    take_exception(env_);
+    close();
+    unposted_.clear();
+    outstanding_ = 0;
+  }
+
+  void close() {
+    if (pool_ == nullptr) return;
+    HandleScope scope(env_);
+    napi_value pool = nullptr;
+    if (napi_value fn = method("close", pool)) {
+      napi_value result = nullptr;
+      napi_call_function(env_, pool, fn, 0, nullptr, &result);
+    }
+    take_exception(env_);
+    napi_delete_reference(env_, pool_);
+    pool_ = nullptr;
+  }
+
+  // The sheets not posted yet, lent to JS as external buffers (the post copies them). An empty
+  // sheet gets a buffer of its own (an external one needs bytes).
+  void post() {
+    HandleScope scope(env_);
+    napi_value pool = nullptr;
+    napi_value fn = method("push", pool);
+    napi_value list = nullptr;
+    const std::size_t count = unposted_.size();
+    if (fn == nullptr || napi_create_array_with_length(env_, count, &list) != napi_ok) return give_up();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view css = unposted_[i];
+      napi_value code = nullptr;
+      const napi_status made =
+          css.empty() ? napi_create_buffer_copy(env_, 0, nullptr, nullptr, &code)
+                      : napi_create_external_buffer(env_, css.size(), const_cast<char*>(css.data()), nullptr, nullptr,
+                                                    &code);
+      if (made != napi_ok || napi_set_element(env_, list, static_cast<std::uint32_t>(i), code) != napi_ok) {
+        return give_up();
+      }
+    }
+    napi_value result = nullptr;
+    if (napi_call_function(env_, pool, fn, 1, &list, &result) != napi_ok) return give_up();
+    outstanding_ += count;
+    unposted_.clear();
+  }
+
+  // The results of the next posted sheets, in order.
+  void fetch() {
+    HandleScope scope(env_);
+    napi_value pool = nullptr;
+    napi_value fn = method("take", pool);
+    const std::size_t count = std::min(TAKE_BATCH, outstanding_);
+    if (fn == nullptr || count == 0) return give_up();
+    napi_value arg = unsigned_number(env_, static_cast<std::uint32_t>(count));
+    napi_value result = nullptr;
+    bool is_array = false;
+    std::uint32_t length = 0;
+    if (arg == nullptr || napi_call_function(env_, pool, fn, 1, &arg, &result) != napi_ok ||
+        napi_is_array(env_, result, &is_array) != napi_ok || !is_array ||
+        napi_get_array_length(env_, result, &length) != napi_ok || length != count) {
+      return give_up();
+    }
+    for (std::uint32_t i = 0; i < length; ++i) {
+      napi_value entry = nullptr;
+      if (napi_get_element(env_, result, i, &entry) != napi_ok) {
+        take_exception(env_);
+        entry = nullptr;
+      }
+      fetched_.push_back(bytes_of(env_, entry));
+      release_bytes(env_, entry);
+    }
+    outstanding_ -= count;
+  }
+
+  const JsCssLibrary* library_;
+  napi_env env_;
+  napi_ref pool_;
+  BrowserTargets targets_;
+  std::deque<Entry> sheets_;                        // pushed and not taken, oldest first
+  std::vector<std::string_view> unposted_;          // for the workers, not posted yet
+  std::size_t outstanding_ = 0;                     // posted and not fetched
+  std::deque<std::optional<std::string>> fetched_;  // results of posted sheets not taken, in order
+};
+
+}  // namespace
+
+std::unique_ptr<CssMinifyQueue> JsCssLibrary::minify_queue(std::size_t count, const BrowserTargets& targets) const {
+  auto serial = [&] { return std::make_unique<SerialMinifyQueue>(*this, targets); };
+  if (count < WORKER_MIN_SHEETS) return serial();
   HandleScope scope(env_);
   auto libraries = js_libraries(env_);
   if (!libraries || libraries->lightningcss_path.empty()) {
     take_exception(env_);
-    return;
+    return serial();
   }
   bool same = false;
-  if (napi_strict_equals(env_, transform_, libraries->transform, &same) != napi_ok || !same) return;
+  if (napi_strict_equals(env_, transform_, libraries->transform, &same) != napi_ok || !same) return serial();
 
   napi_value source = string_value(env_, WORKER_POOL_SOURCE);
   napi_value make_pool = nullptr;
   if (source == nullptr || napi_run_script(env_, source, &make_pool) != napi_ok ||
       !is_type(env_, make_pool, napi_function)) {
     take_exception(env_);
-    return;
+    return serial();
   }
   napi_value options = transform_options(env_, "", targets);
   if (options == nullptr) {
     take_exception(env_);
-    return;
+    return serial();
   }
   const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
   const auto wanted = static_cast<unsigned>((count + SHEETS_PER_WORKER - 1) / SHEETS_PER_WORKER);
@@ -337,77 +514,13 @@ void JsCssLibrary::expect_sheets(std::size_t count, const BrowserTargets& target
   napi_value undefined = nullptr;
   napi_get_undefined(env_, &undefined);
   napi_value pool = nullptr;
+  napi_ref ref = nullptr;
   if (args[1] == nullptr || napi_call_function(env_, undefined, make_pool, 3, args, &pool) != napi_ok ||
-      !is_type(env_, pool, napi_object) || napi_create_reference(env_, pool, 1, &pool_) != napi_ok) {
+      !is_type(env_, pool, napi_object) || napi_create_reference(env_, pool, 1, &ref) != napi_ok) {
     take_exception(env_);
-    pool_ = nullptr;
+    return serial();
   }
-}
-
-std::optional<std::vector<std::optional<std::string>>> JsCssLibrary::minify_in_workers(
-    std::span<const std::string> sheets, const BrowserTargets& targets) const {
-  expect_sheets(sheets.size(), targets);
-  if (pool_ == nullptr) return std::nullopt;
-  HandleScope scope(env_);
-  napi_value pool = nullptr;
-  if (napi_get_reference_value(env_, pool_, &pool) != napi_ok || pool == nullptr) return std::nullopt;
-  napi_value run = named(env_, pool, "run");
-  if (!is_type(env_, run, napi_function)) return std::nullopt;
-  napi_value list = nullptr;
-  if (napi_create_array_with_length(env_, sheets.size(), &list) != napi_ok) return std::nullopt;
-  // The sheets are lent to JS, not copied: they outlive the call, and posting one to a worker
-  // copies it. An empty sheet gets a buffer of its own (an external one needs bytes).
-  for (std::size_t i = 0; i < sheets.size(); ++i) {
-    napi_value code = nullptr;
-    const napi_status made =
-        sheets[i].empty()
-            ? napi_create_buffer_copy(env_, 0, nullptr, nullptr, &code)
-            : napi_create_external_buffer(env_, sheets[i].size(), const_cast<char*>(sheets[i].data()), nullptr, nullptr, &code);
-    if (made != napi_ok ||
-        napi_set_element(env_, list, static_cast<std::uint32_t>(i), code) != napi_ok) {
-      take_exception(env_);
-      return std::nullopt;
-    }
-  }
-  napi_value result = nullptr;
-  if (napi_call_function(env_, pool, run, 1, &list, &result) != napi_ok) {
-    take_exception(env_);
-    return std::nullopt;
-  }
-  bool is_array = false;
-  std::uint32_t length = 0;
-  if (napi_is_array(env_, result, &is_array) != napi_ok || !is_array ||
-      napi_get_array_length(env_, result, &length) != napi_ok || length != sheets.size()) {
-    return std::nullopt;
-  }
-  std::vector<std::optional<std::string>> out;
-  out.reserve(length);
-  for (std::uint32_t i = 0; i < length; ++i) {
-    napi_value entry = nullptr;
-    if (napi_get_element(env_, result, i, &entry) != napi_ok) {
-      take_exception(env_);
-      return std::nullopt;
-    }
-    out.push_back(bytes_of(env_, entry));
-  }
-  return out;
-}
-
-std::vector<std::expected<std::string, CssLibraryError>> JsCssLibrary::minify_all(std::span<const std::string> sheets,
-                                                                                const BrowserTargets& targets) const {
-  std::optional<std::vector<std::optional<std::string>>> pooled;
-  if (sheets.size() >= WORKER_MIN_SHEETS) pooled = minify_in_workers(sheets, targets);
-  close_workers();
-  std::vector<std::expected<std::string, CssLibraryError>> out;
-  out.reserve(sheets.size());
-  for (std::size_t i = 0; i < sheets.size(); ++i) {
-    if (pooled && (*pooled)[i]) {
-      out.emplace_back(std::move(*(*pooled)[i]));
-    } else {
-      out.push_back(minify(sheets[i], targets));
-    }
-  }
-  return out;
+  return std::make_unique<WorkerMinifyQueue>(*this, env_, ref, targets);
 }
 
 std::expected<std::vector<ResolvedBrowser>, std::string> JsBrowserResolver::resolve(

@@ -19,33 +19,21 @@ class JsCssLibrary final : public CssLibrary {
  public:
   // `transform` is called with `self` as this; both must stay valid while the object is used.
   JsCssLibrary(napi_env env, napi_value self, napi_value transform) : env_(env), self_(self), transform_(transform) {}
-  // Ends the workers that no batch used.
-  ~JsCssLibrary() override;
-  JsCssLibrary(const JsCssLibrary&) = delete;
-  JsCssLibrary& operator=(const JsCssLibrary&) = delete;
 
   std::expected<std::string, CssLibraryError> minify(std::string_view css,
                                                       const BrowserTargets& targets) const override;
 
-  // Many sheets of the real lightningcss are minified by Node worker threads started for the
-  // call and ended before it returns; every sheet they could not minify is minified again here,
-  // so its error is the one this thread gives. A stand-in transform runs here for every sheet.
-  std::vector<std::expected<std::string, CssLibraryError>> minify_all(std::span<const std::string> sheets,
-                                                                      const BrowserTargets& targets) const override;
-  // Starts the workers for a coming batch that large, so that they load while sheets are made.
-  void expect_sheets(std::size_t count, const BrowserTargets& targets) const override;
+  // For a run of many sheets of the real lightningcss, Node worker threads are started with the
+  // queue and minify the sheets as they are pushed; they end when the queue is destroyed, so
+  // within the calling `start`. Every sheet they could not minify is minified again on this
+  // thread when it is taken, so its error is the one this thread gives. A stand-in transform,
+  // or a short run, gets the serial queue.
+  std::unique_ptr<CssMinifyQueue> minify_queue(std::size_t count, const BrowserTargets& targets) const override;
 
  private:
-  // The workers' outputs by sheet (none for a sheet they could not minify), or none at all
-  // when workers cannot be used.
-  std::optional<std::vector<std::optional<std::string>>> minify_in_workers(std::span<const std::string> sheets,
-                                                                           const BrowserTargets& targets) const;
-
   napi_env env_;
   napi_value self_;
   napi_value transform_;
-  void close_workers() const;
-  mutable napi_ref pool_ = nullptr;
 };
 
 // browserslist(query, { path: null }) with the lines combined into one query; each selected

@@ -1,7 +1,8 @@
 'use strict';
 // Project sheets over the real lightningcss: media rules of one query grouped and repeated
 // outer selectors stood in for give the very sheet of the plain join; a sheet the library
-// rejects names the class token and its file; a spell reused by many sheets keeps its notices.
+// rejects names the class token and its file; a spell reused by many sheets keeps its notices;
+// rebuilds past the sheets held at once, and workers that fail, leave the same results.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -213,4 +214,91 @@ test('among many sheets the first failing one in walk order decides the error', 
   assert.ok(message, result.stdout);
   assert.ok(message.endsWith(" (class token 'w=calc(1px' in src/p040.html)"), message);
   assert.equal(fs.existsSync(path.join(dir, 'out')), false);
+});
+
+// A rebuild over sheets of an earlier build, with more sources than the build holds in memory
+// at once: sheets are staged beside their targets while later ones are made.
+function staleOutputs(dir, count) {
+  fs.mkdirSync(path.join(dir, 'out'), { recursive: true });
+  for (let i = 0; i < count; i++) fs.writeFileSync(path.join(dir, 'out', `p${String(i).padStart(3, '0')}.css`), `/* old ${i} */`);
+}
+
+function outputsOf(dir) {
+  const out = path.join(dir, 'out');
+  return Object.fromEntries(fs.readdirSync(out).sort().map((name) => [name, fs.readFileSync(path.join(out, name), 'utf8')]));
+}
+
+test('a rebuild over the sheets of an earlier build writes what a first build writes, with every notice', (t) => {
+  const tokensOf = (i) => [`p=${i % 7}px`, `md__m=${i}px`, ...(i % 100 === 3 ? ['q!c=red m=0;'] : []), ...corpus(i + 7, 6)];
+  const fresh = makeTempDir(t);
+  const again = makeTempDir(t);
+  perFileProject(fresh, manyFiles(600, tokensOf));
+  perFileProject(again, manyFiles(600, tokensOf));
+  staleOutputs(again, 600);
+  const first = runNode("start('build')", { cwd: fresh, env: { NO_COLOR: '1' } });
+  const second = runNode("start('build')", { cwd: again, env: { NO_COLOR: '1' } });
+  assert.equal(withoutElapsed(first.stdout), successOutput(plain, Array(6 * 2).fill(SPACE_NOTICE)));
+  assert.equal(withoutElapsed(second.stdout), withoutElapsed(first.stdout));
+  assert.deepEqual(outputsOf(again), outputsOf(fresh));
+});
+
+test('a rebuild that fails in a late sheet leaves every earlier sheet as it was, and no temporary', (t) => {
+  const dir = makeTempDir(t);
+  perFileProject(dir, manyFiles(600, (i) => {
+    if (i === 450) return ['c=red', 'w=calc(1px'];
+    if (i === 520) return ['1:c=red'];
+    return [`p=${i}px`, 'md__c=red', ...(i % 100 === 3 ? ['q!c=red m=0;'] : [])];
+  }));
+  staleOutputs(dir, 600);
+  const before = outputsOf(dir);
+  const result = runNode("start('build')", { cwd: dir, env: { NO_COLOR: '1' } });
+  const message = result.stdout.split('\n').find((line) => line.includes('Invalid input'));
+  assert.ok(message, result.stdout);
+  assert.ok(message.endsWith(" (class token 'w=calc(1px' in src/p450.html)"), message);
+  assert.equal(result.status, 1);
+  // Every old sheet as it was, and nothing beside them (a staged temporary would show here).
+  assert.deepEqual(outputsOf(dir), before);
+});
+
+// Worker threads that cannot load lightningcss, or whose transform fails on every sheet: every
+// sheet is then minified on the calling thread, with the same bytes, notices and errors.
+const BROKEN_WORKERS = {
+  'cannot load': `if (/lightningcss/.test(request)) throw new Error('no lightningcss here');`,
+  'fail every sheet': `if (/lightningcss/.test(request)) return { transform: () => { throw new Error('broken'); } };`,
+};
+
+function brokenWorkersEnv(dir, how) {
+  const preload = path.join(dir, 'broken-workers.js');
+  fs.writeFileSync(preload, `const { isMainThread } = require('node:worker_threads');
+if (!isMainThread) {
+  const Module = require('node:module');
+  const load = Module._load;
+  Module._load = function (request, ...rest) {
+    ${BROKEN_WORKERS[how]}
+    return load.call(this, request, ...rest);
+  };
+}
+`);
+  return { NO_COLOR: '1', NODE_OPTIONS: `--require ${preload}` };
+}
+
+test('sheets the workers cannot minify come out as the calling thread makes them', (t) => {
+  const tokensOf = (i) => [`p=${i % 7}px`, `md__m=${i}px`, ...(i % 50 === 3 ? ['q!c=red m=0;'] : []), ...corpus(i + 3, 8)];
+  const good = makeTempDir(t);
+  perFileProject(good, manyFiles(300, tokensOf));
+  const expected = runNode("start('build')", { cwd: good, env: { NO_COLOR: '1' } });
+  for (const how of Object.keys(BROKEN_WORKERS)) {
+    const dir = makeTempDir(t);
+    perFileProject(dir, manyFiles(300, tokensOf));
+    staleOutputs(dir, 300);
+    const result = runNode("start('build')", { cwd: dir, env: brokenWorkersEnv(dir, how) });
+    assert.equal(withoutElapsed(result.stdout), withoutElapsed(expected.stdout), how);
+    assert.deepEqual(outputsOf(dir), outputsOf(good), how);
+  }
+  const failing = makeTempDir(t);
+  perFileProject(failing, manyFiles(300, (i) => (i === 270 ? ['c=red', 'w=calc(1px'] : tokensOf(i))));
+  const plainRun = runNode("start('build')", { cwd: failing, env: { NO_COLOR: '1' } });
+  assert.match(plainRun.stdout, /class token 'w=calc\(1px' in src\/p270\.html/);
+  const brokenRun = runNode("start('build')", { cwd: failing, env: brokenWorkersEnv(failing, 'fail every sheet') });
+  assert.equal(brokenRun.stdout, plainRun.stdout);
 });

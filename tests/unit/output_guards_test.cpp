@@ -118,5 +118,44 @@ TEST_F(OutputClashTest, NamesTheFirstOutputThatIsAnotherFileOfTheBuild) {
   }
 }
 
+
+TEST_F(OutputClashTest, ManyOutputsAreResolvedThroughLinkedNamesAndDirectories) {
+  fs::create_directories(w() / "out");
+  fs::create_symlink(w() / "quorvane/config/quorvane.config.json", w() / "out/linked.css");
+  fs::create_directory_symlink(w() / "quorvane/config", w() / "configs");
+  const auto many = [&](const fs::path& last) {
+    std::vector<OutputCss> outputs;
+    for (int i = 0; i < 300; ++i) {
+      std::string name = std::to_string(i);
+      name += ".css";
+      outputs.push_back({(w() / "out" / name).string(), ""});
+    }
+    outputs.push_back({last.string(), ""});
+    return outputs;
+  };
+  struct Case {
+    fs::path last;
+    std::optional<std::string> role;
+  };
+  const std::vector<Case> cases = {
+      {w() / "out/300.css", std::nullopt},
+      {w() / "out/linked.css", "the configuration file"},
+      {w() / "configs/quorvane.config.json", "the configuration file"},
+      {w() / "out/../page.html", "a critical page"},
+      {w() / "out/../src/index.html", "an input file"},
+      {w() / "missing/dir/f.css", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last.string());
+    const Status status = check(many(c.last));
+    if (!c.role) {
+      EXPECT_TRUE(status.has_value()) << status.error().message();
+      continue;
+    }
+    ASSERT_FALSE(status.has_value());
+    EXPECT_EQ(status.error().detail(), "Output path " + c.last.string() + " is also " + *c.role);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "core/config/config_fs.hpp"
 #include "core/config/config_paths.hpp"
+#include "core/css_builder/css_builder_fs.hpp"
 #include "core/css_builder/output_spells.hpp"
 #include "core/css_builder/sheet_assembly.hpp"
 #include "core/css_generator/css_generator_base.hpp"
@@ -36,11 +38,15 @@ class CssBuilder {
         current_dir_(&current_dir) {}
 
   // The outputs' spells; the identity of every input file read is added to `inputs_read`.
-  // Per-file outputs take their spells from `memo`, which must outlive them.
-  Result<std::vector<OutputSpells>> collect_output_spells(std::vector<InputFileId>& inputs_read, SpellMemo& memo) const;
+  // Per-file outputs take their spells from `memo`, which must outlive them. A walk that hands
+  // many files over opens the optimiser's `queue` for many_sheets as it goes.
+  Result<std::vector<OutputSpells>> collect_output_spells(std::vector<InputFileId>& inputs_read, SpellMemo& memo,
+                                                          std::unique_ptr<OptimizeQueue>& queue) const;
   // The optimised sheets of several outputs, in order; each item's spells are released once its
-  // sheet is made.
-  Result<std::vector<OutputCss>> many_sheets(std::vector<OutputSpells>& items) const;
+  // sheet is made. With `early`, each sheet is handed to it once made (its text then lives there).
+  // The optimiser's queue is opened here unless `queue` holds one already.
+  Result<std::vector<OutputCss>> many_sheets(std::vector<OutputSpells>& items, EarlySheets* early,
+                                             std::unique_ptr<OptimizeQueue>& queue) const;
   // The error of a failed project sheet, naming the class token and its first file when the
   // optimiser's place in the sheet lies in a spell's rule.
   EngineError with_token_origin(SheetError failed, std::size_t project,

@@ -112,11 +112,13 @@ namespace {
 // directory exists already is staged, so a failed write still leaves every later output and
 // directory as it was: the temporaries staged for them are removed again. A sheet that
 // replaces an existing one keeps the old file open until it is renamed over; the old file is
-// then released (its blocks freed) on a closing thread, not on the thread that renames.
+// then released (its blocks freed) on a closing thread, not on the thread that renames. A sheet
+// staged early (EarlySheets) is taken from there as it was staged.
 class SheetWrites {
  public:
-  SheetWrites(const fs::path& working_dir, const std::vector<OutputCss>& outputs, std::size_t threads)
-      : working_dir_(working_dir), outputs_(outputs), slots_(outputs.size()) {
+  SheetWrites(const fs::path& working_dir, const std::vector<OutputCss>& outputs, EarlySheets* early,
+              std::size_t threads)
+      : working_dir_(working_dir), outputs_(outputs), early_(early), slots_(outputs.size()) {
     closer_ = std::make_unique<ThreadPool>(2);
     pool_ = std::make_unique<ThreadPool>(threads);
     constexpr std::size_t BATCH = 16;
@@ -146,7 +148,9 @@ class SheetWrites {
   void finished(std::size_t i) {
     Slot& slot = slots_[i];
     next_.store(i + 1, std::memory_order_release);
-    next_.notify_all();
+    // Waking the staging threads costs a system call; they are woken every few sheets, which
+    // keeps them near enough.
+    if ((i + 1) % WAKE_EVERY == 0) next_.notify_all();
     if (slot.replaced < 0) return;
     to_close_.push_back(std::exchange(slot.replaced, -1));
     if (to_close_.size() >= 32) release();
@@ -162,6 +166,7 @@ class SheetWrites {
  private:
   static constexpr int MAX_HELD = 256;       // replaced files held open at once, at most
   static constexpr std::size_t AHEAD = 192;  // sheets staged ahead of the renames, at most
+  static constexpr std::size_t WAKE_EVERY = 16;
 
   struct Slot {
     std::atomic<bool> done{false};
@@ -189,8 +194,11 @@ class SheetWrites {
       const fs::path path = working_dir_ / outputs_[i].path;
       const fs::path parent = path.parent_path();
       struct stat st {};
-      if (::stat(parent.empty() ? "." : parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        slot.staged = stage_generated_file(path, outputs_[i].css);
+      if (early_ != nullptr) slot.staged = early_->take(i);
+      if (!slot.staged && ::stat(parent.empty() ? "." : parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        slot.staged = stage_generated_file(path, early_ != nullptr ? early_->css(i) : outputs_[i].css);
+      }
+      if (slot.staged) {
         if (*slot.staged && held_.fetch_add(1, std::memory_order_relaxed) < MAX_HELD) {
           slot.replaced = ::open((*slot.staged)->target.c_str(), O_PATH | O_CLOEXEC);
           if (slot.replaced < 0) held_.fetch_sub(1, std::memory_order_relaxed);
@@ -205,6 +213,7 @@ class SheetWrites {
 
   const fs::path& working_dir_;
   const std::vector<OutputCss>& outputs_;
+  EarlySheets* early_;
   std::vector<Slot> slots_;
   std::atomic<bool> stopped_{false};
   std::atomic<int> held_{0};
@@ -213,6 +222,10 @@ class SheetWrites {
   std::unique_ptr<ThreadPool> closer_;
   std::unique_ptr<ThreadPool> pool_;
 };
+
+constexpr std::size_t MIN_STAGED = 8;  // fewer sheets than this are written on the calling thread
+
+std::size_t staging_threads() { return std::min<std::size_t>(available_cpu_count(), 8); }
 
 // The writers name the path they were handed, joined to the working directory; an output's
 // error names the output as configured.
@@ -224,25 +237,83 @@ IoStatus named_as_configured(IoStatus status, const fs::path& path, const std::s
 
 }  // namespace
 
-Status write_output_files(const fs::path& working_dir, const std::vector<OutputCss>& outputs) {
+EarlySheets::EarlySheets(const fs::path& working_dir)
+    : working_dir_(working_dir), pool_(std::make_unique<ThreadPool>(staging_threads())) {}
+
+EarlySheets::~EarlySheets() {
+  stopped_ = true;
+  pool_.reset();
+  for (Slot& slot : slots_) {
+    if (slot.staged && *slot.staged) discard_staged_file(**slot.staged);
+  }
+}
+
+void EarlySheets::add(OutputCss& output) {
+  Slot& slot = slots_.emplace_back();
+  slot.path = output.path;
+  slot.css = std::move(output.css);
+  output.css.clear();
+  unsubmitted_.push_back(&slot);
+  constexpr std::size_t BATCH = 16;
+  if (unsubmitted_.size() >= BATCH) flush();
+}
+
+void EarlySheets::flush() {
+  if (unsubmitted_.empty()) return;
+  pool_->submit([this, batch = std::move(unsubmitted_)] {
+    for (Slot* slot : batch) stage(*slot);
+  });
+  unsubmitted_.clear();
+}
+
+void EarlySheets::stage(Slot& slot) {
+  if (!stopped_.load(std::memory_order_relaxed)) {
+    const fs::path path = working_dir_ / slot.path;
+    const fs::path parent = path.parent_path();
+    struct stat st {};
+    if (::stat(parent.empty() ? "." : parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      slot.staged = stage_generated_file(path, slot.css);
+      std::string().swap(slot.css);
+    }
+  }
+  slot.done.store(true, std::memory_order_release);
+  slot.done.notify_all();
+}
+
+std::optional<IoResult<StagedFile>> EarlySheets::take(std::size_t i) {
+  Slot& slot = slots_[i];
+  slot.done.wait(false, std::memory_order_acquire);
+  return std::exchange(slot.staged, std::nullopt);
+}
+
+const std::string& EarlySheets::css(std::size_t i) const { return slots_[i].css; }
+
+bool stages_sheets_early(std::size_t count) { return count >= MIN_STAGED && staging_threads() > 1; }
+
+Status write_output_files(const fs::path& working_dir, const std::vector<OutputCss>& outputs, EarlySheets* early) {
   std::unordered_set<std::string> swept;
   QV_PHASE(Write);
-  constexpr std::size_t MIN_STAGED = 8;  // fewer sheets than this are written on the calling thread
-  const std::size_t threads = std::min<std::size_t>(available_cpu_count(), 8);
+  const std::size_t threads = staging_threads();
+  if (early != nullptr) early->flush();
   std::optional<SheetWrites> staged;
-  if (outputs.size() >= MIN_STAGED && threads > 1) staged.emplace(working_dir, outputs, threads);
+  if (outputs.size() >= MIN_STAGED && threads > 1) staged.emplace(working_dir, outputs, early, threads);
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const OutputCss& output = outputs[i];
     const fs::path configured(output.path);
     const fs::path path = working_dir / configured;
     const fs::path parent = path.parent_path();
-    if (configured.has_parent_path() && configured.has_filename()) {
-      if (auto made = create_dir_all(parent); !made) return made;
+    // A directory is made (when missing) and swept before the first sheet written into it.
+    if (swept.insert(parent.native()).second) {
+      if (configured.has_parent_path() && configured.has_filename()) {
+        if (auto made = create_dir_all(parent); !made) return made;
+      }
+      remove_stale_temporaries(parent.empty() ? fs::path(".") : parent);
     }
-    if (swept.insert(parent.native()).second) remove_stale_temporaries(parent.empty() ? fs::path(".") : parent);
-    std::optional<IoResult<StagedFile>> ready = staged ? staged->take(i) : std::nullopt;
+    std::optional<IoResult<StagedFile>> ready =
+        staged ? staged->take(i) : early != nullptr ? early->take(i) : std::nullopt;
     if (!ready) {
-      if (auto written = write_generated_file(path, output.css); !written) {
+      const std::string& css = early != nullptr ? early->css(i) : output.css;
+      if (auto written = write_generated_file(path, css); !written) {
         return named_as_configured(std::move(written), path, output.path);
       }
     } else {

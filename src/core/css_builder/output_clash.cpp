@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <cerrno>
 #include <string_view>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "core/config/engine_files.hpp"
 #include "core/config/lock_file.hpp"
 #include "platform/files.hpp"
+#include "platform/thread_pool.hpp"
 
 namespace quorvane {
 namespace fs = std::filesystem;
@@ -48,6 +51,51 @@ std::set<fs::path> earlier_outputs(const fs::path& working_dir, const ConfigFs& 
   return out;
 }
 
+// comparable_path of every output, and the file each names when it exists. Resolving a path
+// takes a system call per part of it, so a sheet named plainly inside a directory is resolved
+// as its directory (once per directory) and its own name, when the name is no link: the same
+// path comparable_path gives. Anything else goes through comparable_path itself.
+class OutputResolver {
+ public:
+  struct Resolved {
+    fs::path path;
+    std::optional<FileId> id;
+  };
+
+  // Called in order from one thread, before resolve: notes the directory of a plain name.
+  void note(const fs::path& full) {
+    if (!plain_name(full)) return;
+    const std::string& parent = full.parent_path().native();
+    if (parents_.contains(parent)) return;
+    std::error_code ec;
+    fs::path dir = fs::canonical(parent, ec);
+    parents_.emplace(parent, ec ? std::nullopt : std::optional<fs::path>(dir.lexically_normal()));
+  }
+
+  // Safe on several threads at once once every output is noted.
+  Resolved resolve(const fs::path& full) const {
+    if (plain_name(full) && full.native().find('\0') == std::string::npos) {
+      const auto dir = parents_.find(full.parent_path().native());
+      struct stat st {};
+      const bool exists = ::lstat(full.c_str(), &st) == 0;
+      if (dir != parents_.end() && dir->second && (exists ? !S_ISLNK(st.st_mode) : errno == ENOENT)) {
+        std::optional<FileId> id;
+        if (exists) id = FileId{st.st_dev, st.st_ino};
+        return Resolved{(*dir->second / full.filename()).lexically_normal(), id};
+      }
+    }
+    return Resolved{comparable_path(full), file_id(full)};
+  }
+
+ private:
+  static bool plain_name(const fs::path& full) {
+    const fs::path name = full.filename();
+    return full.is_absolute() && !name.empty() && name != "." && name != ".." && full.has_parent_path();
+  }
+
+  std::unordered_map<std::string, std::optional<fs::path>> parents_;
+};
+
 Status clash(const OutputCss& output, std::string_view role) {
   return fail(EngineError::invalid_input(fmt::format("Output path {} is also {}", output.path, role)));
 }
@@ -65,20 +113,36 @@ Status check_output_clashes(const fs::path& working_dir, const ConfigFs& config,
     }
   }
   struct Resolved {
-    const OutputCss* output;
+    const OutputCss* output = nullptr;
     fs::path path;
     std::optional<FileId> id;
   };
-  std::vector<Resolved> resolved;
-  resolved.reserve(project_outputs.size() + shared_outputs.size());
-  bool any_existing = false;
-  for (const auto list : {project_outputs, shared_outputs}) {
-    for (const OutputCss& output : list) {
-      const fs::path full = working_dir / fs::path(output.path);
-      resolved.push_back(Resolved{&output, comparable_path(full), file_id(full)});
-      any_existing = any_existing || resolved.back().id;
+  // Many outputs are resolved on a pool.
+  const std::size_t total = project_outputs.size() + shared_outputs.size();
+  const auto output_at = [&](std::size_t i) -> const OutputCss& {
+    return i < project_outputs.size() ? project_outputs[i] : shared_outputs[i - project_outputs.size()];
+  };
+  OutputResolver resolver;
+  for (std::size_t i = 0; i < total; ++i) resolver.note(working_dir / fs::path(output_at(i).path));
+  std::vector<Resolved> resolved(total);
+  const auto resolve = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      auto [path, id] = resolver.resolve(working_dir / fs::path(output_at(i).path));
+      resolved[i] = Resolved{&output_at(i), std::move(path), id};
     }
+  };
+  constexpr std::size_t MIN_POOLED = 256;
+  constexpr std::size_t BATCH = 64;
+  const std::size_t threads = std::min<std::size_t>(available_cpu_count(), 8);
+  if (total >= MIN_POOLED && threads > 1) {
+    ThreadPool pool(threads);  // its destructor waits for every batch
+    for (std::size_t from = 0; from < total; from += BATCH) {
+      pool.submit([&resolve, from, to = std::min(total, from + BATCH)] { resolve(from, to); });
+    }
+  } else {
+    resolve(0, total);
   }
+  const bool any_existing = std::ranges::any_of(resolved, [](const Resolved& item) { return item.id.has_value(); });
   // Only an output that exists already can be a file the build read.
   std::vector<InputFileId> read;
   std::set<fs::path> earlier;

@@ -277,16 +277,16 @@ Result<SpellCss> spell_css(const CssGenerator& generator, const Spell& spell, st
 }
 
 Result<const SpellCss*> SpellCssCache::get(const CssGenerator& generator, const Spell& spell) {
-  std::string key(1, spell.with_template ? 't' : 'c');
-  key += spell.raw_spell;
-  if (const auto found = entries_.find(key); found != entries_.end()) {
+  key_.assign(1, spell.with_template ? 't' : 'c');
+  key_ += spell.raw_spell;
+  if (const auto found = entries_.find(key_); found != entries_.end()) {
     queue_space_notices(found->second.space_notices);
     return &found->second;
   }
   auto made = spell_css(generator, spell, stand_ins_);
   if (!made) return fail(std::move(made.error()));
   if (!made->stand_in.empty()) ++stand_ins_;
-  return &entries_.emplace(std::move(key), std::move(*made)).first->second;
+  return &entries_.emplace(key_, std::move(*made)).first->second;
 }
 
 Result<std::vector<SpellCss>> spell_css_of(const CssGenerator& generator, const std::vector<Spell>& spells,

@@ -44,6 +44,7 @@ class SpellCssCache {
  private:
   std::unordered_map<std::string, SpellCss> entries_;
   std::size_t stand_ins_ = 0;
+  std::string key_;  // the key of the last look-up, kept so that a look-up allocates nothing
 };
 
 struct SheetOptions {

@@ -371,12 +371,10 @@ void merge_hashed(const Job& job, TokenList& list) {
 
 }  // namespace
 
-Result<std::vector<FileClasses>> collect_classes_per_file(const ParserFs& parser_fs,
-                                                          const std::vector<std::string>& inputs,
-                                                          const fs::path& output_dir,
-                                                          std::vector<InputFileId>* files_read) {
+Status collect_classes_per_file(const ParserFs& parser_fs, const std::vector<std::string>& inputs,
+                                const fs::path& output_dir, const std::function<void(FileClasses)>& take,
+                                std::vector<InputFileId>* files_read) {
   QV_PHASE(Walk);
-  std::vector<FileClasses> items;
   Walker walker(parser_fs, ScanMode::Listed, [&](Job& job, const fs::path& output_path) {
     std::vector<std::string> classes;
     classes.reserve(job.ends.size());
@@ -385,14 +383,24 @@ Result<std::vector<FileClasses>> collect_classes_per_file(const ParserFs& parser
       classes.emplace_back(std::string_view(job.bytes).substr(start, end - start));
       start = end;
     }
-    items.push_back(FileClasses{output_path, std::move(classes)});
+    take(FileClasses{output_path, std::move(classes)});
   }, files_read);
   const std::vector<fs::path> base_parts = components(parser_fs.current_dir);
   PerFileVisit visit{{walker}, parser_fs.current_dir, base_parts, output_dir};
   std::vector<std::string> paths;
   const std::vector<PathInfo> infos = walker.examine_all(parser_fs.current_dir, inputs, paths);
   for (std::size_t i = 0; i < paths.size() && walker.going(); ++i) walk_tree(std::move(paths[i]), infos[i], visit);
-  if (Status walked = walker.finish(); !walked) return fail(std::move(walked.error()));
+  return walker.finish();
+}
+
+Result<std::vector<FileClasses>> collect_classes_per_file(const ParserFs& parser_fs,
+                                                          const std::vector<std::string>& inputs,
+                                                          const fs::path& output_dir,
+                                                          std::vector<InputFileId>* files_read) {
+  std::vector<FileClasses> items;
+  Status walked = collect_classes_per_file(
+      parser_fs, inputs, output_dir, [&](FileClasses file) { items.push_back(std::move(file)); }, files_read);
+  if (!walked) return fail(std::move(walked.error()));
   return items;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -39,6 +40,12 @@ Result<std::vector<FileClasses>> collect_classes_per_file(const ParserFs& parser
                                                           const std::vector<std::string>& inputs,
                                                           const std::filesystem::path& output_dir,
                                                           std::vector<InputFileId>* files_read = nullptr);
+
+// The same walk, each item handed to `take` on the calling thread in walk order as soon as its
+// file is scanned, so that the items need not all be held at once.
+Status collect_classes_per_file(const ParserFs& parser_fs, const std::vector<std::string>& inputs,
+                                const std::filesystem::path& output_dir, const std::function<void(FileClasses)>& take,
+                                std::vector<InputFileId>* files_read = nullptr);
 
 // The tokens of a project that writes one output: every input (joined to the working
 // directory) walked in order, as collect_classes_into walks one path, with the tokens of all

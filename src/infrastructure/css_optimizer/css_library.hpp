@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <expected>
+#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,18 @@ struct CssLibraryError {
   std::optional<CssLocation> location = std::nullopt;
 };
 
+// Sheets handed over one at a time and their results taken back in the same order. A queue may
+// minify several at once, on other threads, while the caller goes on; it ends that work when
+// destroyed.
+class CssMinifyQueue {
+ public:
+  virtual ~CssMinifyQueue() = default;
+  // The text must stay valid until its result has been taken.
+  virtual void push(std::string_view css) = 0;
+  // The result of the oldest sheet not taken yet, as minify gives it; there must be one.
+  virtual std::expected<std::string, CssLibraryError> take() = 0;
+};
+
 class CssLibrary {
  public:
   virtual ~CssLibrary() = default;
@@ -38,16 +51,31 @@ class CssLibrary {
   // symbols, and gives the minified text alone.
   virtual std::expected<std::string, CssLibraryError> minify(std::string_view css,
                                                               const BrowserTargets& targets) const = 0;
-  // A batch of about that many sheets is coming: a library may get ready for it meanwhile.
-  virtual void expect_sheets(std::size_t /*count*/, const BrowserTargets& /*targets*/) const {}
-  // Each sheet as minify gives it, in order; a library may work on several at once.
-  virtual std::vector<std::expected<std::string, CssLibraryError>> minify_all(std::span<const std::string> sheets,
-                                                                              const BrowserTargets& targets) const {
-    std::vector<std::expected<std::string, CssLibraryError>> out;
-    out.reserve(sheets.size());
-    for (const std::string& css : sheets) out.push_back(minify(css, targets));
-    return out;
-  }
+  // A queue for a run of about that many sheets. This one minifies each sheet when it is taken.
+  virtual std::unique_ptr<CssMinifyQueue> minify_queue(std::size_t count, const BrowserTargets& targets) const;
 };
+
+// The queue that minifies each sheet on the calling thread when its result is taken.
+class SerialMinifyQueue final : public CssMinifyQueue {
+ public:
+  // Both are borrowed and must outlive the queue.
+  SerialMinifyQueue(const CssLibrary& library, const BrowserTargets& targets) : library_(&library), targets_(&targets) {}
+  void push(std::string_view css) override { pending_.push_back(css); }
+  std::expected<std::string, CssLibraryError> take() override {
+    const std::string_view css = pending_.front();
+    pending_.pop_front();
+    return library_->minify(css, *targets_);
+  }
+
+ private:
+  const CssLibrary* library_;
+  const BrowserTargets* targets_;
+  std::deque<std::string_view> pending_;
+};
+
+inline std::unique_ptr<CssMinifyQueue> CssLibrary::minify_queue(std::size_t /*count*/,
+                                                                const BrowserTargets& targets) const {
+  return std::make_unique<SerialMinifyQueue>(*this, targets);
+}
 
 }  // namespace quorvane

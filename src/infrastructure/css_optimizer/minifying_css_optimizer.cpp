@@ -64,18 +64,26 @@ Result<std::string> MinifyingCssOptimizer::optimize_locating(std::string_view cs
   return fail(stage_error(printed.error()));
 }
 
-std::vector<Result<std::string>> MinifyingCssOptimizer::optimize_all(std::span<const std::string> sheets) const {
-  auto printed = library_->minify_all(sheets, targets_);
-  std::vector<Result<std::string>> out;
-  out.reserve(printed.size());
-  for (auto& one : printed) {
-    if (one) {
-      out.emplace_back(std::move(*one));
-    } else {
-      out.emplace_back(fail(stage_error(one.error())));
-    }
+namespace {
+
+class LibraryQueue final : public OptimizeQueue {
+ public:
+  explicit LibraryQueue(std::unique_ptr<CssMinifyQueue> queue) : queue_(std::move(queue)) {}
+  void push(std::string_view css) override { queue_->push(css); }
+  Result<std::string> take() override {
+    auto printed = queue_->take();
+    if (printed) return std::move(*printed);
+    return fail(stage_error(printed.error()));
   }
-  return out;
+
+ private:
+  std::unique_ptr<CssMinifyQueue> queue_;
+};
+
+}  // namespace
+
+std::unique_ptr<OptimizeQueue> MinifyingCssOptimizer::optimize_queue(std::size_t count) const {
+  return std::make_unique<LibraryQueue>(library_->minify_queue(count, targets_));
 }
 
 }  // namespace quorvane

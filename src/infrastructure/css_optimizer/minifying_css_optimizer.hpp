@@ -30,8 +30,8 @@ class MinifyingCssOptimizer final : public CssOptimizer {
   // InvalidInput text.
   Result<std::string> optimize(std::string_view css) const override;
   Result<std::string> optimize_locating(std::string_view css, std::optional<CssLocation>& location) const override;
-  std::vector<Result<std::string>> optimize_all(std::span<const std::string> sheets) const override;
-  void expect_sheets(std::size_t count) const override { library_->expect_sheets(count, targets_); }
+  // The library's queue, its errors given the stage's prefix.
+  std::unique_ptr<OptimizeQueue> optimize_queue(std::size_t count) const override;
 
   const BrowserTargets& targets() const { return targets_; }
 
