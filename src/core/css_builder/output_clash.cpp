@@ -65,11 +65,11 @@ class OutputResolver {
   // Called in order from one thread, before resolve: notes the directory of a plain name.
   void note(const fs::path& full) {
     if (!plain_name(full)) return;
-    const std::string& parent = full.parent_path().native();
+    std::string parent = full.parent_path().native();  // a copy: parent_path() gives a temporary
     if (parents_.contains(parent)) return;
     std::error_code ec;
     fs::path dir = fs::canonical(parent, ec);
-    parents_.emplace(parent, ec ? std::nullopt : std::optional<fs::path>(dir.lexically_normal()));
+    parents_.emplace(std::move(parent), ec ? std::nullopt : std::optional<fs::path>(dir.lexically_normal()));
   }
 
   // Safe on several threads at once once every output is noted.
