@@ -26,7 +26,10 @@ if (positional.length !== 2) {
 }
 const [oldCheckout, newCheckout] = positional.map((p) => path.resolve(p));
 const files = +value('--files', 2000);
-const peerGen = process.env.QUORVANE_PEERBENCH_GEN || path.resolve(here, '../../../shared/peerbench/gen.mjs');
+// The peer kit's generator sits in a `shared` directory beside the checkout or one level up.
+const peerGen = process.env.QUORVANE_PEERBENCH_GEN
+  || ['../../shared', '../../../shared'].map((up) => path.resolve(here, up, 'peerbench/gen.mjs')).find((p) => fs.existsSync(p))
+  || path.resolve(here, '../../shared/peerbench/gen.mjs');
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvane-diff-'));
 let corpus = value('--corpus', null);
